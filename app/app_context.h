@@ -1,0 +1,64 @@
+#pragma once
+// The process-wide application and sign-in context, and the settings file "conf.dat".
+// Init runs once on the UI thread before the worker starts; afterwards the fields below are
+// read-only, except the sign-in fields, which are reached only through the accessors (they take
+// signInMutex).
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+// Where Init looks for things; tests point these elsewhere. Empty members mean the defaults.
+struct AppContextEnvironment {
+    std::wstring dataFolder;  // default: $XDG_CONFIG_HOME/pelzorvin, else ~/.config/pelzorvin
+    std::function<bool(std::string& text)> macAddress;  // default: GetMacAddress
+    std::function<unsigned()> randomSeed;                // default: std::random_device
+    bool initLogger = true;
+    bool initCurl = true;
+};
+
+struct SignInState {
+    std::string openId;
+    std::wstring userName;
+    std::wstring userImage;
+};
+
+class CAppContext {
+public:
+    static CAppContext& Instance();
+
+    bool Init();
+    bool Init(const AppContextEnvironment& environment);
+    bool LoadConfig();   // true when the settings file could be read
+    void SaveConfig();   // rewrites the settings file; takes signInMutex itself
+
+    std::wstring ConfigFilePath() const;
+
+    // Sign-in fields: each call holds signInMutex for the access and hands out copies.
+    SignInState GetSignIn() const;
+    std::string GetOpenId() const;
+    bool IsSignedIn() const;
+    void SetSignIn(const std::string& openId, const std::wstring& userName);
+    void SetUserImage(const std::wstring& userImage);
+    void ClearSignIn();
+    void SetLatestVersion(const std::wstring& latestVersion, const std::wstring& url);
+    std::wstring GetLatestVersion() const;
+    std::wstring GetLatestVersionUrl() const;
+
+    // Written by Init only.
+    std::string machineId;
+    std::string systemVersion;
+    int systemArchitecture = 0;
+    std::wstring version;
+    std::wstring dataFolder;
+
+private:
+    CAppContext() = default;
+
+    std::string openId;
+    std::wstring userImage;
+    std::wstring userName;
+    std::wstring latestVersion;
+    std::wstring latestVersionUrl;
+    mutable std::mutex signInMutex;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Path, file and folder helpers over wide paths ('/' separated on Linux). No state, no messages:
+// failures come back as false, -1 or an empty result. Callable on any thread.
+
+#include <cstdint>
+#include <string>
+
+bool FileExists(const std::wstring& path);     // an existing file or folder
+bool FolderExists(const std::wstring& path);   // an existing folder
+bool EnsureDirectory(const std::wstring& folder);  // folder exists on return (parents made)
+int64_t GetFileSize64(const std::wstring& path);   // -1 when missing or unreadable
+bool IsFileNonEmpty(const std::wstring& path);
+bool IsImageFile(const std::wstring& path);         // bmp, jpg, jpeg, gif, png in any case
+
+// Splitting takes the extension and stem from the file name only, never from a folder name.
+std::wstring GetFileExtension(const std::wstring& path);  // without the dot; empty if none
+std::wstring GetFileFolder(const std::wstring& path);     // empty without a separator
+std::wstring GetFileName(const std::wstring& path);
+std::wstring GetFileStem(const std::wstring& path);
+
+std::string FileMd5(const std::wstring& path);  // empty when unreadable
+std::string FormatFileSize(int64_t size);        // UTF-8 ("1.50 KB", "1023 字节")
+std::wstring MakeDatedName(const std::wstring& suffix);  // "2025-03-05-merge.pdf"
+std::wstring MakeUniquePath(const std::wstring& path);   // "a_1(2).pdf" when taken
+std::wstring GetFileIconPath(const std::wstring& path);  // "../pelzorvin/file/pdf.svg"
+std::wstring GetModuleFolder();   // the executable's folder with a trailing '/'
+std::string NewGuidString();      // 36 upper-case hexadecimal characters in 8-4-4-4-12
+
+// The kit image string of the loading animation.
+extern const std::wstring kLoadingImage;
