@@ -23,6 +23,10 @@ struct SignInState {
     std::wstring userImage;
 };
 
+// "major.minor.patch" from a kernel release such as "6.1.0-18-amd64" (a missing part is 0);
+// empty when the release does not start with a number.
+std::string KernelReleaseVersion(const std::string& release);
+
 class CAppContext {
 public:
     static CAppContext& Instance();
@@ -32,7 +36,7 @@ public:
     bool LoadConfig();   // true when the settings file could be read
     void SaveConfig();   // rewrites the settings file; takes signInMutex itself
 
-    std::wstring ConfigFilePath() const;
+    std::wstring ConfigFilePath() const;  // empty while there is no data folder
 
     // Sign-in fields: each call holds signInMutex for the access and hands out copies.
     SignInState GetSignIn() const;

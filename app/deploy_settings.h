@@ -17,5 +17,6 @@ struct DeploySettings {
 DeploySettings LoadDeploySettings(const std::wstring& path);
 // The process's settings: loaded from the executable's folder on first use.
 const DeploySettings& CurrentDeploySettings();
-// Tests and tools point the process at other settings.
+// Tests and tools point the process at other settings (before other threads read them: the
+// reference CurrentDeploySettings handed out sees the new values).
 void OverrideDeploySettings(const DeploySettings& settings);

@@ -2,12 +2,15 @@
 // Path, file and folder helpers over wide paths ('/' separated on Linux). No state, no messages:
 // failures come back as false, -1 or an empty result. Callable on any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 bool FileExists(const std::wstring& path);     // an existing file or folder
 bool FolderExists(const std::wstring& path);   // an existing folder
-bool EnsureDirectory(const std::wstring& folder);  // folder exists on return (parents made)
+// The folder exists on return; missing levels are made owner-only (0700). False when a file is
+// in the way or a level cannot be made.
+bool EnsureDirectory(const std::wstring& folder);
 int64_t GetFileSize64(const std::wstring& path);   // -1 when missing or unreadable
 bool IsFileNonEmpty(const std::wstring& path);
 bool IsImageFile(const std::wstring& path);         // bmp, jpg, jpeg, gif, png in any case
@@ -24,7 +27,16 @@ std::wstring MakeDatedName(const std::wstring& suffix);  // "2025-03-05-merge.pd
 std::wstring MakeUniquePath(const std::wstring& path);   // "a_1(2).pdf" when taken
 std::wstring GetFileIconPath(const std::wstring& path);  // "../pelzorvin/file/pdf.svg"
 std::wstring GetModuleFolder();   // the executable's folder with a trailing '/'
+std::wstring GetModulePath();     // the executable's path; empty when unknown
 std::string NewGuidString();      // 36 upper-case hexadecimal characters in 8-4-4-4-12
+
+// Reads a whole regular file into `bytes`; false (and `bytes` untouched) when it cannot be
+// opened or read, or is larger than `maxBytes`.
+bool ReadFileBytes(const std::wstring& path, std::string& bytes, size_t maxBytes);
+// Writes `bytes` to a temporary owner-only (0600) file in the same folder and renames it over
+// `path`, so readers see the old or the new content, never a mix. False on any failure (the
+// temporary file is then removed and `path` is left as it was).
+bool WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 
 // The kit image string of the loading animation.
 extern const std::wstring kLoadingImage;

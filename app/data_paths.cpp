@@ -1,0 +1,58 @@
+#include "app/data_paths.h"
+
+#include "app/app_context.h"
+#include "app/file_util.h"
+#include "app/text_util.h"
+
+namespace {
+
+// A folder below the data folder, made on demand; empty when there is no data folder (a path at
+// the file-system root is never handed out) or the folder cannot be made.
+std::wstring MadeDataSubfolder(const std::wstring& relative)
+{
+    const std::wstring& dataFolder = CAppContext::Instance().dataFolder;
+    if (dataFolder.empty()) {
+        return std::wstring();
+    }
+    std::wstring folder = dataFolder + relative;
+    return EnsureDirectory(folder) ? folder : std::wstring();
+}
+
+// Cache names are MD5 digests or fixed words; anything that could step out of "cache" is refused.
+bool IsPlainFolderName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+}  // namespace
+
+std::wstring GetFileCacheFolder(const std::wstring& filePath)
+{
+    if (!FileExists(filePath)) {
+        return std::wstring();
+    }
+    return GetCacheFolder(FileMd5(filePath));
+}
+
+std::wstring GetCacheFolder(const std::string& name)
+{
+    if (!IsPlainFolderName(name)) {
+        return std::wstring();
+    }
+    return MadeDataSubfolder(L"/cache/" + AnsiToWide(name));
+}
+
+std::wstring MakeTempFilePath(const std::wstring& extension)
+{
+    const std::wstring folder = MadeDataSubfolder(L"/cache/temp");
+    if (folder.empty()) {
+        return std::wstring();
+    }
+    return folder + L"/" + AnsiToWide(NewGuidString()) + L"." + extension;
+}
+
+std::wstring GetUserFolder()
+{
+    return MadeDataSubfolder(L"/user");
+}

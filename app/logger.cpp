@@ -1,0 +1,57 @@
+#include "app/logger.h"
+
+#include <memory>
+#include <vector>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+
+namespace {
+
+constexpr size_t kMaxLogFileBytes = 5 * 1024 * 1024;
+constexpr size_t kOlderLogFiles = 3;
+constexpr const char* kLogPattern = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] %v";
+
+// The rotating file sink in dataFolder/logs, or nullptr: without a data folder, or when the
+// folder or the file cannot be had, the log stays on the console rather than landing at the
+// file-system root or stopping the start-up.
+spdlog::sink_ptr MakeFileSink(const std::wstring& dataFolder)
+{
+    if (dataFolder.empty()) {
+        return nullptr;
+    }
+    const std::wstring folder = dataFolder + L"/logs";
+    if (!EnsureDirectory(folder)) {
+        return nullptr;
+    }
+    // The log may name files and the user: owner-only, even for a folder an older run made.
+    ::chmod(WideToUtf8(folder).c_str(), 0700);
+    try {
+        return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            WideToUtf8(folder + L"/pelzorvin.log"), kMaxLogFileBytes, kOlderLogFiles, false);
+    } catch (const spdlog::spdlog_ex&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void InitLogger(const std::wstring& dataFolder)
+{
+    std::vector<spdlog::sink_ptr> sinks;
+    sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+    if (spdlog::sink_ptr file = MakeFileSink(dataFolder)) {
+        sinks.push_back(std::move(file));
+    }
+    // A new default logger in one step rather than editing the sinks of the one in use.
+    auto logger = std::make_shared<spdlog::logger>("", sinks.begin(), sinks.end());
+    logger->set_pattern(kLogPattern);
+    logger->set_level(spdlog::level::debug);
+    logger->flush_on(spdlog::level::info);
+    spdlog::set_default_logger(std::move(logger));
+}

@@ -1,0 +1,156 @@
+#include "kit/control/scroll_box.h"
+
+#include <algorithm>
+
+#include "kit/base/string_util.h"
+#include "kit/layout/linear_layout.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kBarWidth = 6;
+constexpr int kBarHitWidth = 10;
+constexpr int kMinThumb = 20;
+
+}  // namespace
+
+ScrollBox::ScrollBox(Window* window, std::unique_ptr<Layout> layout)
+    : Box(window, layout ? std::move(layout) : std::make_unique<VLayout>()) {}
+
+UiSize ScrollBox::GetScrollRange() const {
+    const UiRect view = ViewRect();
+    return {m_hScroll ? std::max(0, m_contentSize.cx - view.Width()) : 0,
+            m_vScroll ? std::max(0, m_contentSize.cy - view.Height()) : 0};
+}
+
+bool ScrollBox::ClampScrollPos() {
+    const UiSize range = GetScrollRange();
+    const UiSize clamped{std::clamp(m_scrollPos.cx, 0, range.cx), std::clamp(m_scrollPos.cy, 0, range.cy)};
+    if (clamped == m_scrollPos) return false;
+    m_scrollPos = clamped;
+    return true;
+}
+
+void ScrollBox::SetScrollPos(UiSize pos) {
+    const UiSize range = GetScrollRange();
+    const UiSize clamped{std::clamp(pos.cx, 0, range.cx), std::clamp(pos.cy, 0, range.cy)};
+    if (clamped == m_scrollPos) return;
+    m_scrollPos = clamped;
+    ArrangeItems(GetRect());
+    Invalidate();
+    SendEvent(kEventScrollChange, static_cast<size_t>(m_scrollPos.cy), m_scrollPos.cx);
+}
+
+bool ScrollBox::ScrollByWheel(int delta) {
+    const UiSize before = m_scrollPos;
+    SetScrollPos({m_scrollPos.cx, m_scrollPos.cy - delta * m_scrollStep / 120});
+    return before != m_scrollPos;
+}
+
+UiSize ScrollBox::ArrangeItems(const UiRect& rect) {
+    const UiRect view = ViewRect();
+    (void)rect;
+    const std::vector<LayoutItem*> items = LayoutItems();
+    const UiSize estimate = GetLayout()->EstimateSize(items, {view.Width(), view.Height()});
+    UiSize extent{m_hScroll ? std::max(view.Width(), estimate.cx) : view.Width(),
+                  m_vScroll ? std::max(view.Height(), estimate.cy) : view.Height()};
+    m_contentSize = extent;
+    const bool moved = ClampScrollPos();
+    auto arrange = [&]() {
+        const UiRect area{view.left - m_scrollPos.cx, view.top - m_scrollPos.cy,
+                          view.left - m_scrollPos.cx + extent.cx, view.top - m_scrollPos.cy + extent.cy};
+        return GetLayout()->ArrangeChildren(items, area);
+    };
+    UiSize needed = arrange();
+    // The estimate may fall short (wrapped text, tiles): lay out again over what was needed.
+    const UiSize grown{m_hScroll ? std::max(extent.cx, needed.cx) : extent.cx,
+                       m_vScroll ? std::max(extent.cy, needed.cy) : extent.cy};
+    if (grown != extent) {
+        extent = grown;
+        m_contentSize = extent;
+        needed = arrange();
+    }
+    if (moved) SendEvent(kEventScrollChange, static_cast<size_t>(m_scrollPos.cy), m_scrollPos.cx);
+    return m_contentSize;
+}
+
+bool ScrollBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+    if (name == L"vscrollbar" || name == L"hscrollbar") {
+        bool on = false;
+        if (!StringUtil::ParseBool(value, on)) return false;
+        (name == L"vscrollbar" ? m_vScroll : m_hScroll) = on;
+        Relayout();
+        return true;
+    }
+    if (name == L"scroll_step") {
+        int step = 0;
+        if (!StringUtil::ParseInt(value, step) || step <= 0) return false;
+        m_scrollStep = step;
+        return true;
+    }
+    if (name == L"scrollbar_color") return ParseColor(value, m_barColor);
+    return Box::SetAttribute(name, value);
+}
+
+UiRect ScrollBox::ThumbRect() const {
+    const UiRect view = ViewRect();
+    const int range = GetScrollRange().cy;
+    if (range <= 0 || m_contentSize.cy <= 0) return {};
+    const int trackHeight = view.Height();
+    const int thumbHeight = std::clamp(trackHeight * trackHeight / m_contentSize.cy, std::min(kMinThumb, trackHeight), trackHeight);
+    const int top = view.top + (trackHeight - thumbHeight) * m_scrollPos.cy / range;
+    return {view.right - kBarWidth - 2, top, view.right - 2, top + thumbHeight};
+}
+
+bool ScrollBox::InBarZone(const UiPoint& pt) const {
+    const UiRect view = ViewRect();
+    return GetScrollRange().cy > 0 && view.Contains(pt) && pt.x >= view.right - kBarHitWidth;
+}
+
+Control* ScrollBox::FindControlAt(const UiPoint& pt) {
+    if (IsVisible() && InBarZone(pt)) return this;
+    return Box::FindControlAt(pt);
+}
+
+void ScrollBox::HandleEvent(const EventArgs& args) {
+    switch (args.type) {
+        case kEventMouseButtonDown:
+            if (!InBarZone(args.mousePos)) break;
+            if (ThumbRect().Contains({ThumbRect().left, args.mousePos.y})) {
+                m_draggingThumb = true;
+                m_dragStartY = args.mousePos.y;
+                m_dragStartScroll = m_scrollPos.cy;
+            } else {
+                // A press on the track pages towards the press.
+                const int page = ViewRect().Height();
+                SetScrollPos({m_scrollPos.cx, m_scrollPos.cy + (args.mousePos.y < ThumbRect().top ? -page : page)});
+            }
+            break;
+        case kEventMouseMove:
+            if (m_draggingThumb) {
+                const UiRect thumb = ThumbRect();
+                const int track = ViewRect().Height() - thumb.Height();
+                if (track > 0) {
+                    const int dy = args.mousePos.y - m_dragStartY;
+                    SetScrollPos({m_scrollPos.cx, m_dragStartScroll + dy * GetScrollRange().cy / track});
+                }
+            }
+            break;
+        case kEventMouseButtonUp:
+            m_draggingThumb = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void ScrollBox::PaintChildren(IRender& render, const UiRect& dirty) {
+    render.PushClip(GetRect(), GetBorderRound());
+    Box::PaintChildren(render, dirty);
+    render.PopClip();
+    const UiRect thumb = ThumbRect();
+    if (!thumb.IsEmpty() && !m_barColor.IsEmpty()) render.FillRect(thumb, m_barColor, kBarWidth / 2);
+}
+
+}  // namespace ui

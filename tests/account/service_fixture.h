@@ -1,0 +1,38 @@
+#pragma once
+// A test with its own data folder, a freshly initialised CAppContext and a running account-service
+// stand-in that the deployment settings point at. Transfers get short limits so failures are quick.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/account-service/account_service.h"
+
+class AccountServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Restarts the stand-in with other options (certificate names, polls); the deployment
+    // settings follow it.
+    void RestartService(standin::StandInOptions options);
+    // Points the program at the stand-in, trusting `caBundle`.
+    void UseService(const std::string& caBundle);
+
+    standin::StandInOptions DefaultOptions() const;
+    std::wstring UserFolderOf(const std::string& openId) const;
+    static std::string ReadFile(const std::filesystem::path& path);
+    static void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+    std::filesystem::path root;        // removed after the test
+    std::filesystem::path dataFolder;  // the context's data folder
+    std::string secret;
+    standin::AccountServiceStandIn service;
+};
+
+// The JSON of the client record, with this context, as the service should receive it.
+std::string ExpectedClientJson(const std::string& openId);
+
+// A file is a picture the stand-in made when it starts with PNG's signature.
+bool StartsWithPng(const std::string& bytes);

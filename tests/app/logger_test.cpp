@@ -1,0 +1,120 @@
+#include "app/logger.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include "temp_folder.h"
+
+namespace {
+
+// Each test builds the process's default logger; afterwards a plain console logger takes its
+// place again, so no file of a removed temporary folder stays open.
+class LoggerTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+            "", std::make_shared<spdlog::sinks::stdout_color_sink_mt>()));
+    }
+
+    static void QuietConsole()
+    {
+        spdlog::default_logger()->sinks().front()->set_level(spdlog::level::off);
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(LoggerTest, WritesPatternToLogFileInDataFolder)
+{
+    InitLogger(temp.Wide());
+    auto logger = spdlog::default_logger();
+    ASSERT_EQ(logger->sinks().size(), 2u);
+    EXPECT_EQ(logger->level(), spdlog::level::debug);
+    EXPECT_EQ(logger->flush_level(), spdlog::level::info);
+    QuietConsole();
+    spdlog::info("开始启动，当前版本：{}", "1.0.0.0");
+
+    const std::string text = TempFolder::Read(temp.Path("logs/pelzorvin.log"));
+    const std::string tail = "] [info] 开始启动，当前版本：1.0.0.0\n";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << "flushed at info";
+    EXPECT_EQ(text.front(), '[');
+    EXPECT_EQ(text.find("] ["), 24u) << text;  // "[YYYY-MM-DD HH:MM:SS.mmm"
+
+    struct stat info {};
+    ASSERT_EQ(::stat(temp.Path("logs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LoggerTest, AppendsToExistingLogAtStart)
+{
+    temp.Write("logs/pelzorvin.log", "earlier run\n");
+    InitLogger(temp.Wide());
+    QuietConsole();
+    spdlog::info("later run");
+    const std::string text = TempFolder::Read(temp.Path("logs/pelzorvin.log"));
+    EXPECT_EQ(text.rfind("earlier run\n", 0), 0u) << text;
+    EXPECT_NE(text.find("later run"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("logs/pelzorvin.1.log")));
+}
+
+TEST_F(LoggerTest, RotatesPastFiveMebibytes)
+{
+    InitLogger(temp.Wide());
+    QuietConsole();
+    const std::string line(1024, 'x');
+    for (int i = 0; i < 6 * 1024; ++i) {
+        spdlog::info(line);
+    }
+    const auto current = temp.Path("logs/pelzorvin.log");
+    const auto older = temp.Path("logs/pelzorvin.1.log");
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_LE(std::filesystem::file_size(older), 5u * 1024 * 1024);
+    EXPECT_GT(std::filesystem::file_size(older), 4u * 1024 * 1024);
+    EXPECT_TRUE(std::filesystem::exists(current));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("logs/pelzorvin.2.log")));
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* blocker;  // a file or folder that stands where the log needs something else
+    bool blockerIsFolder;
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"LogsFolderIsAFile", "logs", false},
+    {"LogFileIsAFolder", "logs/pelzorvin.log", true},
+};
+
+class BrokenLogFileTest : public LoggerTest, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenLogFileTest, LeavesConsoleOnlyLogging)
+{
+    const BrokenCase& c = GetParam();
+    if (c.blockerIsFolder) {
+        std::filesystem::create_directories(temp.Path(c.blocker));
+    } else {
+        temp.Write(c.blocker, "in the way");
+    }
+    ASSERT_NO_THROW(InitLogger(temp.Wide()));
+    auto logger = spdlog::default_logger();
+    ASSERT_EQ(logger->sinks().size(), 1u);
+    QuietConsole();
+    EXPECT_NO_THROW(spdlog::info("still logging"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BrokenLogFileTest, testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoggerTest, NoDataFolderMeansConsoleOnly)
+{
+    InitLogger(L"");
+    EXPECT_EQ(spdlog::default_logger()->sinks().size(), 1u);
+}
+
+}  // namespace
