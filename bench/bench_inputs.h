@@ -1,0 +1,8 @@
+#pragma once
+// Generated benchmark inputs: PDFs of text and pictures, the same for every run.
+
+#include <string>
+
+// Writes `pageCount` A4 pages of Helvetica text, each with one of eight pictures (shared between
+// pages); `seed` varies the text and pictures between documents. Throws mu::Error.
+void WriteTextAndImagePdf(const std::string& path, int pageCount, unsigned seed);

@@ -1,0 +1,71 @@
+// Command-line front of the benchmarks: generates inputs and runs one document operation per
+// call, so bench/run.sh can time it beside mutool and qpdf with the same harness.
+//
+//   pz_bench make <out.pdf> <pages> <seed>
+//   pz_bench render <in.pdf> <folder>                 every page at one pixel per point
+//   pz_bench merge <out.pdf> <in.pdf>...
+//   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
+//   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/text_util.h"
+#include "bench_inputs.h"
+#include "pdf/ops/crop_pages.h"
+#include "pdf/ops/merge_files.h"
+#include "pdf/ops/render_pages.h"
+#include "pdf/ops/rotate_pages.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|rotate|crop ...\n");
+    return 2;
+}
+
+int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+int Run(const std::vector<std::string>& args) {
+    const std::string& command = args.at(0);
+    if (command == "make" && args.size() == 4) {
+        WriteTextAndImagePdf(args[1], ToInt(args[2].c_str()),
+                             static_cast<unsigned>(ToInt(args[3].c_str())));
+        return 0;
+    }
+    if (command == "render" && args.size() == 3) {
+        PageRenderOptions options;
+        options.outDir = Utf8ToWide(args[2]);
+        return PdfRenderPagesToPng(Utf8ToWide(args[1]), options).empty() ? 1 : 0;
+    }
+    if (command == "merge" && args.size() >= 3) {
+        std::vector<std::wstring> inputs;
+        for (size_t i = 2; i < args.size(); ++i)
+            inputs.push_back(Utf8ToWide(args[i]));
+        return PdfMergeFiles(nullptr, inputs, Utf8ToWide(args[1])) ? 0 : 1;
+    }
+    if (command == "rotate" && args.size() == 4)
+        return PdfRotatePages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), ToInt(args[3].c_str())) ? 0 : 1;
+    if (command == "crop" && args.size() == 7) {
+        const CropRect rect = {ToInt(args[3].c_str()), ToInt(args[4].c_str()),
+                               ToInt(args[5].c_str()), ToInt(args[6].c_str())};
+        return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
+    }
+    return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pz_bench: %s\n", error.what());
+        return 1;
+    }
+}

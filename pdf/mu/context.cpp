@@ -1,0 +1,71 @@
+#include "pdf/mu/context.h"
+
+#include <array>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+#include "pdf/mu/error.h"
+
+namespace mu {
+namespace {
+
+// MuPDF's lock callbacks: plain mutexes, one per lock number.
+std::array<std::mutex, FZ_LOCK_MAX> lockSet;
+
+void LockMuPdf(void*, int lock) { lockSet.at(static_cast<size_t>(lock)).lock(); }
+void UnlockMuPdf(void*, int lock) { lockSet.at(static_cast<size_t>(lock)).unlock(); }
+
+const fz_locks_context kLocks = {nullptr, LockMuPdf, UnlockMuPdf};
+
+// Damaged files make MuPDF talk a lot; the caller gets the error that matters as an exception,
+// so warnings and error echoes only go to the debug log instead of standard error.
+void QuietWarning(void*, const char* message) { spdlog::debug("mupdf warning: {}", message); }
+void QuietError(void*, const char* message) { spdlog::debug("mupdf error: {}", message); }
+
+void InstallQuietSinks(fz_context* ctx) {
+    fz_set_warning_callback(ctx, QuietWarning, nullptr);
+    fz_set_error_callback(ctx, QuietError, nullptr);
+}
+
+// Never dropped: clones of threads that outlive static destruction still lean on it.
+fz_context* BaseContext() {
+    static fz_context* base = [] {
+        fz_context* ctx = fz_new_context(nullptr, &kLocks, FZ_STORE_DEFAULT);
+        if (ctx == nullptr)
+            return ctx;
+        InstallQuietSinks(ctx);
+        fz_try(ctx) { fz_register_document_handlers(ctx); }
+        fz_catch(ctx) {
+            fz_drop_context(ctx);
+            ctx = nullptr;
+        }
+        return ctx;
+    }();
+    return base;
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ~ThreadContext() { fz_drop_context(ctx); }
+};
+
+thread_local ThreadContext threadContext;
+
+}  // namespace
+
+fz_context* Ctx() {
+    if (threadContext.ctx != nullptr)
+        return threadContext.ctx;
+    fz_context* base = BaseContext();
+    if (base == nullptr)
+        throw Error(FZ_ERROR_MEMORY, "cannot create the MuPDF context");
+    fz_context* clone = fz_clone_context(base);
+    if (clone == nullptr)
+        throw Error(FZ_ERROR_MEMORY, "cannot clone the MuPDF context");
+    InstallQuietSinks(clone);
+    threadContext.ctx = clone;
+    return clone;
+}
+
+}  // namespace mu

@@ -1,0 +1,27 @@
+#pragma once
+// Opening documents and reading their pages. Everything here throws mu::Error on failure.
+
+#include <string>
+
+#include "pdf/mu/handles.h"
+
+namespace mu {
+
+// Opens any document MuPDF reads (PDF or image) from a UTF-8 path. A document that needs a
+// password other than the empty one is refused: without it every page would come out blank.
+Document OpenDocument(const std::string& utf8Path);
+Document OpenDocument(const std::wstring& path);
+
+// The PDF underneath an open document; throws when it is not a PDF.
+PdfDocument PdfView(const Document& document);
+
+int CountPages(const Document& document);
+// Page `index` (0-based); throws for an index outside the document.
+Page LoadPage(const Document& document, int index);
+// The page's box in points with its displayed orientation (MuPDF puts its top-left at 0,0).
+fz_rect BoundPage(const Page& page);
+// As BoundPage, and throws for a page without area: nothing sensible can be drawn of it and
+// sizes derived from it would divide by zero.
+fz_rect BoundDrawablePage(const Page& page);
+
+}  // namespace mu

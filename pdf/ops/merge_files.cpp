@@ -1,0 +1,60 @@
+#include "pdf/ops/merge_files.h"
+
+#include <climits>
+
+#include "pdf/mu/document.h"
+#include "pdf/ops/operation_guard.h"
+#include "pdf/ops/pending_file.h"
+
+namespace {
+
+struct MergeInput {
+    mu::Document document;
+    mu::PdfDocument pdf;
+    int pageCount = 0;
+};
+
+}  // namespace
+
+bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& inputs,
+                   const std::wstring& output) {
+    if (inputs.size() < 2)
+        return false;
+    return RunOperation("PdfMergeFiles", false, [&] {
+        RefuseInputAsOutput(output, inputs);
+        std::vector<MergeInput> sources;
+        sources.reserve(inputs.size());
+        int total = 0;
+        for (const std::wstring& input : inputs) {
+            MergeInput source;
+            source.document = mu::OpenDocument(input);
+            source.pdf = mu::PdfView(source.document);
+            source.pageCount = mu::CountPages(source.document);
+            if (source.pageCount > INT_MAX - total)
+                return false;
+            total += source.pageCount;
+            sources.push_back(std::move(source));
+        }
+        if (total == 0)
+            return false;
+        ReportProgress(progress, total, 0);
+
+        const mu::PdfDocument merged = mu::Own(pdf_create_document);
+        int written = 0;
+        for (const MergeInput& source : sources) {
+            // One map per input: what its pages share is copied once.
+            const mu::GraftMap map = mu::Own(pdf_new_graft_map, merged.get());
+            for (int page = 0; page < source.pageCount; ++page) {
+                mu::Call(pdf_graft_mapped_page, map.get(), written, source.pdf.get(), page);
+                ++written;
+                ReportProgress(progress, total, written);
+            }
+        }
+
+        PendingFile file(output);
+        const pdf_write_options options = pdf_default_write_options;
+        mu::Call(pdf_save_document, merged.get(), file.Path().c_str(), &options);
+        file.Commit();
+        return true;
+    });
+}

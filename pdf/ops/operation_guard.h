@@ -1,0 +1,20 @@
+#pragma once
+// The boundary of a document operation: MuPDF's errors, our own and allocation failures end the
+// operation with its failure result and one log line; nothing escapes to the window.
+
+#include <exception>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+template <typename Result, typename Body>
+Result RunOperation(const char* name, Result failure, Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        spdlog::warn("{} failed: {}", name, error.what());
+    } catch (...) {
+        spdlog::warn("{} failed", name);
+    }
+    return failure;
+}

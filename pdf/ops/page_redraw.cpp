@@ -1,0 +1,38 @@
+#include "pdf/ops/page_redraw.h"
+
+#include "pdf/mu/document.h"
+
+int NormalizeQuarterTurns(int quarterTurns) { return ((quarterTurns % 4) + 4) % 4; }
+
+fz_matrix TurnMatrix(fz_rect box, int quarterTurns) {
+    const float width = box.x1 - box.x0;
+    const float height = box.y1 - box.y0;
+    const float centreX = (box.x0 + box.x1) / 2;
+    const float centreY = (box.y0 + box.y1) / 2;
+    fz_matrix matrix = fz_translate(-centreX, -centreY);
+    matrix = fz_concat(matrix, fz_rotate(static_cast<float>(quarterTurns * 90)));
+    matrix = fz_concat(matrix, fz_translate(centreX, centreY));
+    if (quarterTurns % 2 == 1)
+        matrix = fz_concat(matrix, fz_translate((height - width) / 2, (width - height) / 2));
+    return matrix;
+}
+
+void WritePage(const mu::DocumentWriter& writer, const mu::Page& page, fz_rect box,
+               fz_matrix matrix) {
+    // The device belongs to the writer until fz_end_page.
+    fz_device* device = mu::Call(fz_begin_page, writer.get(), box);
+    mu::Call(fz_run_page, page.get(), device, matrix, static_cast<fz_cookie*>(nullptr));
+    mu::Call(fz_end_page, writer.get());
+}
+
+void WriteTurnedPage(const mu::DocumentWriter& writer, const mu::Page& page, int quarterTurns) {
+    const fz_rect bounds = mu::BoundDrawablePage(page);
+    const fz_matrix matrix = TurnMatrix(bounds, quarterTurns);
+    WritePage(writer, page, fz_transform_rect(bounds, matrix), matrix);
+}
+
+mu::DocumentWriter OpenPdfWriter(const std::string& utf8Path) {
+    // Redrawing gives every page its own copy of each font and image it shows; without
+    // de-duplication and compression a rotated book grows twentyfold.
+    return mu::Own(fz_new_document_writer, utf8Path.c_str(), "pdf", "compress,garbage=4");
+}

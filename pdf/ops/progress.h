@@ -1,0 +1,13 @@
+#pragma once
+// Progress of a document operation: first (total, 0), then (total, units done) after each unit,
+// called on the thread the operation runs on. Callers on the worker hand the values over to the
+// UI thread themselves. An empty callback means no reports.
+
+#include <functional>
+
+using ProgressCallback = std::function<void(int total, int done)>;
+
+inline void ReportProgress(const ProgressCallback& progress, int total, int done) {
+    if (progress)
+        progress(total, done);
+}

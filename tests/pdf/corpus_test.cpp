@@ -1,0 +1,147 @@
+// Damaged and unusual PDFs from a fuzzing corpus, run through page count, rendering of the first
+// page and a merge with a good file. Each call must fail cleanly or give a valid output, and
+// leave nothing else behind. Files are spread over threads, each with its own MuPDF context.
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/text_util.h"
+#include "pdf/ops/merge_files.h"
+#include "pdf/ops/page_count.h"
+#include "pdf/ops/render_pages.h"
+#include "pdf_test_support.h"
+
+using namespace pdftest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files MuPDF 1.21 itself cannot get through (hangs or crashes inside the library); skipped
+// with the reason, so a newer MuPDF can be tried against them.
+const std::set<std::string> kMuPdfDefects = {};
+
+std::vector<fs::path> CorpusFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(PZ_CORPUS_DIR))
+        if (entry.is_regular_file() && kMuPdfDefects.count(entry.path().filename().string()) == 0 &&
+            (entry.path().extension() == ".pdf" || entry.path().extension() == ".fuzz"))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct Tally {
+    std::atomic<int> opened{0};
+    std::atomic<int> rendered{0};
+    std::atomic<int> merged{0};
+};
+
+// Everything wrong with one file, empty when all went well.
+std::string CheckFile(const fs::path& file, const std::wstring& goodPdf, int goodPages,
+                      Tally& tally) {
+    const std::wstring input = Utf8ToWide(file.string());
+    std::string problems;
+    TempFolder work;
+
+    const int count = PdfGetPageCount(input);
+    if (count < 0)
+        problems += " negative page count;";
+    if (count > 0)
+        ++tally.opened;
+
+    PageRenderOptions options;
+    options.outDir = work.File(L"render");
+    options.page = 1;
+    const std::vector<std::wstring> pictures = PdfRenderPagesToPng(input, options);
+    const std::vector<std::wstring> rendered = ListFolder(options.outDir);
+    if (pictures.empty()) {
+        if (!rendered.empty())
+            problems += " failed rendering left files;";
+    } else if (pictures != std::vector<std::wstring>{options.outDir + L"/1.png"} ||
+               rendered != std::vector<std::wstring>{L"1.png"}) {
+        problems += " unexpected pictures;";
+    } else {
+        ++tally.rendered;
+        try {
+            const Picture picture = LoadPicture(pictures[0]);
+            if (picture.width <= 0 || picture.height <= 0)
+                problems += " empty picture;";
+        } catch (const std::exception& error) {
+            problems += std::string(" unreadable picture: ") + error.what() + ";";
+        }
+    }
+
+    const std::wstring outDir = work.File(L"out");
+    fs::create_directory(WideToUtf8(outDir));
+    const std::wstring merged = outDir + L"/merged.pdf";
+    const bool mergedOk = PdfMergeFiles(nullptr, {input, goodPdf}, merged);
+    const std::vector<std::wstring> written = ListFolder(outDir);
+    if (!mergedOk) {
+        if (!written.empty())
+            problems += " failed merge left files;";
+    } else if (written != std::vector<std::wstring>{L"merged.pdf"}) {
+        problems += " unexpected merge output;";
+    } else {
+        ++tally.merged;
+        try {
+            const int mergedPages = PageCount(merged);
+            if (mergedPages != count + goodPages)
+                problems += " merged " + std::to_string(mergedPages) + " pages, expected " +
+                            std::to_string(count + goodPages) + ";";
+        } catch (const std::exception& error) {
+            problems += std::string(" merged file does not open: ") + error.what() + ";";
+        }
+    }
+    return problems;
+}
+
+TEST(MalformedCorpus, EveryFileFailsCleanlyOrGivesAValidOutput) {
+    const std::vector<fs::path> files = CorpusFiles();
+    ASSERT_GT(files.size(), 600u);
+    SetPdfOpenFailureNotifier(nullptr);
+    TempFolder folder;
+    const std::wstring goodPdf = folder.File(L"good.pdf");
+    WriteCornerPdf(goodPdf, {FixturePage(), SizedPage(300, 300)});
+
+    Tally tally;
+    std::atomic<size_t> next{0};
+    std::mutex problemsMutex;
+    std::vector<std::string> problems;
+    const unsigned threadCount = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadCount; ++t)
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < files.size(); i = next++) {
+                std::string found;
+                try {
+                    found = CheckFile(files[i], goodPdf, 2, tally);
+                } catch (const std::exception& error) {
+                    found = std::string(" exception escaped: ") + error.what();
+                }
+                if (!found.empty()) {
+                    std::lock_guard lock(problemsMutex);
+                    problems.push_back(files[i].filename().string() + ":" + found);
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::sort(problems.begin(), problems.end());
+    std::string report;
+    for (const std::string& problem : problems)
+        report += problem + "\n";
+    EXPECT_TRUE(problems.empty()) << report;
+    std::cout << files.size() << " files: " << tally.opened << " counted, " << tally.rendered
+              << " rendered, " << tally.merged << " merged\n";
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// What every writing operation shares: a locked input fails cleanly, the output never replaces
+// an input, and a failure leaves neither a partial file nor a changed one.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "pdf/ops/crop_pages.h"
+#include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/merge_files.h"
+#include "pdf/ops/organize_pages.h"
+#include "pdf/ops/render_pages.h"
+#include "pdf/ops/rotate_pages.h"
+#include "pdf_test_support.h"
+
+using namespace pdftest;
+
+namespace {
+
+// One writing operation over a main input (and a plain PDF for those that take several).
+struct WritingCase {
+    const char* name;
+    std::function<bool(const std::wstring& input, const std::wstring& plain,
+                       const std::wstring& output)>
+        run;
+};
+
+const CropRect kCrop = {0, 0, 100, 100};
+
+PageRecord FirstPageOf(int fileIndex) {
+    PageRecord record;
+    record.fileIndex = fileIndex;
+    return record;
+}
+
+const WritingCase kWritingCases[] = {
+    {"Rotate", [](auto& in, auto&, auto& out) { return PdfRotatePages(in, out, 1); }},
+    {"Crop", [](auto& in, auto&, auto& out) { return PdfCropPages(in, out, &kCrop); }},
+    {"Organize",
+     [](auto& in, auto& plain, auto& out) {
+         return PdfOrganizePages(out, {plain, in}, {FirstPageOf(0), FirstPageOf(1)});
+     }},
+    {"Merge", [](auto& in, auto& plain, auto& out) { return PdfMergeFiles(nullptr, {plain, in}, out); }},
+    {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
+};
+
+class WritingOperation : public testing::TestWithParam<WritingCase> {
+protected:
+    void SetUp() override {
+        WriteCornerPdf(plain, {FixturePage()});
+        WriteCornerPdf(input, {FixturePage()});
+    }
+
+    TempFolder folder;
+    std::wstring plain = folder.File(L"plain.pdf");
+    std::wstring input = folder.File(L"input.pdf");
+    std::wstring output = folder.File(L"out.pdf");
+    const std::vector<std::wstring> inputs = {L"input.pdf", L"plain.pdf"};
+    const std::vector<std::wstring> inputsAndOutput = {L"input.pdf", L"out.pdf", L"plain.pdf"};
+};
+
+TEST_P(WritingOperation, PasswordLockedInputFailsWithoutOutput) {
+    const std::wstring locked = folder.File(L"locked.pdf");
+    WriteCornerPdf(locked, {FixturePage()}, Encryption{"user", "owner"});
+    EXPECT_FALSE(GetParam().run(locked, plain, output));
+    EXPECT_EQ(folder.List(), (std::vector<std::wstring>{L"input.pdf", L"locked.pdf", L"plain.pdf"}));
+}
+
+TEST_P(WritingOperation, SucceedsOnAPlainInput) {
+    ASSERT_TRUE(GetParam().run(input, plain, output));
+    EXPECT_GT(PageCount(output), 0);
+    EXPECT_EQ(folder.List(), inputsAndOutput);
+}
+
+TEST_P(WritingOperation, RefusesToWriteOverItsInput) {
+    const std::string before = ReadBytes(input);
+    // The same file spelt another way.
+    EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"sub/../input.pdf")));
+    EXPECT_FALSE(GetParam().run(input, plain, folder.Path() + L"/./input.pdf"));
+    EXPECT_EQ(ReadBytes(input), before);
+    EXPECT_EQ(folder.List(), inputs);
+}
+
+TEST_P(WritingOperation, FailureKeepsAnExistingOutput) {
+    const std::wstring broken = folder.File(L"broken.pdf");
+    WriteText(broken, "%PDF-1.7\nthis is not a document\n");
+    WriteText(output, "the user's earlier file");
+    EXPECT_FALSE(GetParam().run(broken, plain, output));
+    EXPECT_EQ(ReadBytes(output), "the user's earlier file");
+    EXPECT_EQ(folder.List(),
+              (std::vector<std::wstring>{L"broken.pdf", L"input.pdf", L"out.pdf", L"plain.pdf"}));
+}
+
+TEST_P(WritingOperation, SuccessReplacesAnExistingOutput) {
+    WriteText(output, "the user's earlier file");
+    ASSERT_TRUE(GetParam().run(input, plain, output));
+    EXPECT_GT(PageCount(output), 0);
+    EXPECT_EQ(folder.List(), inputsAndOutput);
+}
+
+TEST_P(WritingOperation, MissingTargetFolderFails) {
+    EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"no such folder/out.pdf")));
+    EXPECT_EQ(folder.List(), inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WritingOperation, testing::ValuesIn(kWritingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderLockedInput, GivesNoPicture) {
+    TempFolder folder;
+    const std::wstring locked = folder.File(L"locked.pdf");
+    WriteCornerPdf(locked, {FixturePage()}, Encryption{"user", "owner"});
+    PageRenderOptions options;
+    options.outDir = folder.File(L"pictures");
+    EXPECT_TRUE(PdfRenderPagesToPng(locked, options).empty());
+    EXPECT_TRUE(ListFolder(options.outDir).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// MuPDF gives a PDF page at least 1 x 1 point, but other documents it opens (SVG) can have
+// pages without width or height; nothing may be divided by that.
+class PageWithoutArea : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { WriteText(svg, GetParam()); }
+
+    TempFolder folder;
+    std::wstring svg = folder.File(L"flat.svg");
+};
+
+TEST_P(PageWithoutArea, RenderingFailsCleanly) {
+    PageRenderOptions options;
+    options.outDir = folder.File(L"pictures");
+    options.width = 400;
+    options.height = 400;
+    EXPECT_TRUE(PdfRenderPagesToPng(svg, options).empty());
+    options.width = options.height = 0;
+    EXPECT_TRUE(PdfRenderPagesToPng(svg, options).empty());
+    EXPECT_TRUE(ListFolder(options.outDir).empty());
+}
+
+TEST_P(PageWithoutArea, RedrawingFailsCleanly) {
+    const CropRect crop = {0, 0, 50, 50};
+    EXPECT_FALSE(PdfRotatePages(svg, folder.File(L"rotated.pdf"), 1));
+    EXPECT_FALSE(PdfCropPages(svg, folder.File(L"cropped.pdf"), &crop));
+    EXPECT_FALSE(PdfOrganizePages(folder.File(L"organized.pdf"), {svg}, {PageRecord()}));
+    EXPECT_EQ(folder.List(), std::vector<std::wstring>{L"flat.svg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageWithoutArea,
+    testing::Values("<svg xmlns='http://www.w3.org/2000/svg' width='0' height='100'/>",
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='0'/>"),
+    [](const auto& info) { return info.index == 0 ? std::string("NoWidth") : std::string("NoHeight"); });
+
+}  // namespace
