@@ -17,10 +17,18 @@
 
 #include "app/md5.h"
 #include "app/text_util.h"
+#include "kit/control/control.h"
 
 const std::wstring kLoadingImage =
     L"file='../public/loading/loading.png' width='100' height='100' valign='center' "
     L"halign='center'";
+
+void SetLoadingImage(ui::Control* control)
+{
+    if (control != nullptr) {
+        control->SetBkImage(kLoadingImage);
+    }
+}
 
 namespace {
 

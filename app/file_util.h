@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace ui {
+class Control;
+}
+
 bool FileExists(const std::wstring& path);     // an existing file or folder
 bool FolderExists(const std::wstring& path);   // an existing folder
 // The folder exists on return; missing levels are made owner-only (0700). False when a file is
@@ -40,3 +44,6 @@ bool WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 
 // The kit image string of the loading animation.
 extern const std::wstring kLoadingImage;
+// Gives the control the loading animation as its background picture. UI thread only; a null
+// control is left alone.
+void SetLoadingImage(ui::Control* control);

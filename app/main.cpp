@@ -1,7 +1,14 @@
-#include <cstdio>
+// The program's entry: the Qt application first, then the UI thread with the main window.
 
-int main()
+#include "app/main_thread.h"
+#include "kit/host/host_application.h"
+#include "ui/main_wnd.h"
+
+int main(int argc, char* argv[])
 {
-    std::puts("Pelzorvin: the window is not there yet; this build holds the foundation only.");
-    return 0;
+    // The program takes no arguments; Qt may read its own (-platform, ...).
+    ui::HostApplication application(argc, argv);
+    MainThreadOptions options;
+    options.makeMainWindow = [] { return new CMainWnd(); };
+    return RunMainThread(std::move(options));
 }

@@ -25,6 +25,11 @@ void RichEdit::SetPassword(bool password) {
     Invalidate();
 }
 
+void RichEdit::SetHostedEditor(bool hosted) {
+    m_hostedEditor = hosted;
+    Invalidate();
+}
+
 void RichEdit::SetLimitText(int limit) {
     m_limit = limit < 0 ? 0 : limit;
     if (m_limit > 0 && static_cast<int>(GetText().size()) > m_limit) SetText(GetText());
@@ -86,6 +91,7 @@ std::wstring RichEdit::GetDisplayText() const {
 }
 
 void RichEdit::PaintText(IRender& render) {
+    if (m_hostedEditor) return;
     if (GetText().empty() && !m_prompt.empty()) {
         m_text.Paint(render, *this, m_prompt, m_promptColor);
         return;

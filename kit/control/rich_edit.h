@@ -30,6 +30,12 @@ public:
     void SetLimitText(int limit);
     const std::wstring& GetPromptText() const { return m_prompt; }
     void SetPromptText(const std::wstring& prompt);
+    UiColor GetPromptColor() const { return m_promptColor; }
+
+    // The host shows a native editor over the control, which then paints the text and the prompt
+    // itself; the control keeps painting its background and border.
+    bool HasHostedEditor() const { return m_hostedEditor; }
+    void SetHostedEditor(bool hosted);
 
     // What typed text becomes: digits only for a number-only edit, no line feeds in a single-line
     // one, cut to the limit.
@@ -52,6 +58,7 @@ private:
     bool m_multiLine = false;
     bool m_numberOnly = false;
     int m_limit = 0;
+    bool m_hostedEditor = false;
     std::wstring m_prompt;
     UiColor m_promptColor = UiColor(0xFF999999);
 };

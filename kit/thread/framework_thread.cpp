@@ -73,10 +73,9 @@ void FrameworkThread::WorkerMain() {
 void FrameworkThread::RunOnCurrentThreadWithLoop(MessageLoop* loop) {
     if (m_threadIdentifier != 0 || !m_registered) return;
     PlainMessageLoop plainLoop;
-    m_loop = loop ? loop : &plainLoop;
-    MessageLoop* activeLoop = m_loop;
+    MessageLoop* activeLoop = loop ? loop : &plainLoop;
+    AttachMessageLoop(activeLoop);
     m_running = true;
-    m_queue->SetWaker([activeLoop] { activeLoop->ScheduleWork(); });
     OnInit();
     activeLoop->Run(*this);
     OnCleanup();
@@ -84,7 +83,15 @@ void FrameworkThread::RunOnCurrentThreadWithLoop(MessageLoop* loop) {
     ThreadManager::Unregister(0, m_queue);
     m_registered = false;
     m_queue->Close();
-    m_loop = nullptr;
+    AttachMessageLoop(nullptr);
+}
+
+void FrameworkThread::AttachMessageLoop(MessageLoop* loop) {
+    if (m_threadIdentifier != 0) return;
+    m_loop = loop;
+    // SetWaker wakes the loop at once when tasks are already queued.
+    if (loop) m_queue->SetWaker([loop] { loop->ScheduleWork(); });
+    else m_queue->SetWaker(nullptr);
 }
 
 size_t FrameworkThread::RunPendingTasks() {

@@ -45,6 +45,12 @@ public:
     // plain one when null) until it quits, OnCleanup; then the thread unregisters.
     void RunOnCurrentThreadWithLoop(MessageLoop* loop = nullptr);
 
+    // Identifier 0 only, on its thread: tasks posted from now on ask `loop` to schedule a run of
+    // the queue, and Stop() quits it (null: nobody is asked). For a host or a test that drives
+    // the UI thread's events itself instead of calling RunOnCurrentThreadWithLoop; the loop must
+    // outlive the attachment.
+    void AttachMessageLoop(MessageLoop* loop);
+
     // On this thread only: runs the tasks queued when the call starts (tasks they post wait for
     // the next call). Returns how many ran. The UI thread's loop calls it; tests call it to run the
     // UI thread's pending tasks.

@@ -72,7 +72,7 @@ bool Window::SetAttribute(const std::wstring& name, const std::wstring& value) {
     }
     if (name == L"shadow") return StringUtil::ParseBool(value, m_shadow);
     if (name == L"text") {
-        m_text = value;
+        SetText(value);
         return true;
     }
     if (name == L"default_button") {
@@ -80,6 +80,19 @@ bool Window::SetAttribute(const std::wstring& name, const std::wstring& value) {
         return true;
     }
     return false;
+}
+
+void Window::SetText(const std::wstring& text) {
+    m_text = text;
+    if (m_host) m_host->SetTitle(text);
+}
+
+void Window::ShowWindow(ShowCommand command) {
+    if (m_host) m_host->Show(command);
+}
+
+void Window::CenterWindow() {
+    if (m_host) m_host->CenterWindow();
 }
 
 void Window::Resize(UiSize size) {

@@ -62,7 +62,8 @@ public:
     int GetRoundCorner() const { return m_roundCorner; }
     bool HasShadow() const { return m_shadow; }
     const std::wstring& GetText() const { return m_text; }
-    void SetText(const std::wstring& text) { m_text = text; }
+    // The title; the native window shows it.
+    void SetText(const std::wstring& text);
 
     // ---- host
     void SetHost(WindowHost* host) { m_host = host; }
@@ -72,6 +73,13 @@ public:
     void SetDpi(unsigned dpi) { m_dpi = dpi ? dpi : 96; }
     // `value` scaled from 96 DPI to the window's DPI.
     int ScaleByDpi(int value) const { return static_cast<int>(static_cast<long long>(value) * m_dpi / 96); }
+
+    // ---- the native window (each does nothing, or answers false, without a host)
+    void ShowWindow(ShowCommand command = ShowCommand::Show);
+    bool IsMinimized() const { return m_host && m_host->IsMinimized(); }
+    bool IsShown() const { return m_host && m_host->IsShown(); }
+    // Centres the window over its owner, or over the screen without one.
+    void CenterWindow();
 
     // ---- size, layout, painting
     // The window's client size; lays the tree out at once.

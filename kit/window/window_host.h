@@ -4,12 +4,18 @@
 // out, paints on demand and takes input through its entry points. UI thread only. A host that goes
 // away before its window calls Window::SetHost(nullptr) first.
 
+#include <string>
+
 #include "kit/base/geometry.h"
 #include "kit/control/control.h"
 
 namespace ui {
 
 class Combo;
+
+// How a window is shown: Show (as it was), ShowNormal (also restored from minimised), Restore
+// (back from minimised, as it was before), Minimize, Hide.
+enum class ShowCommand { Show, ShowNormal, Restore, Minimize, Hide };
 
 class WindowHost {
 public:
@@ -31,6 +37,14 @@ public:
     virtual void FocusChanged(Control* control) { (void)control; }
     // A combo box was activated: show its drop-down list; a choice calls Combo::SetCurSel.
     virtual void ShowDropList(Combo& combo) { (void)combo; }
+
+    // The native window's visibility, minimised state, place and title.
+    virtual void Show(ShowCommand command) { (void)command; }
+    virtual bool IsMinimized() const { return false; }
+    virtual bool IsShown() const { return false; }
+    // Centres the window over its owner, or over the screen without one.
+    virtual void CenterWindow() {}
+    virtual void SetTitle(const std::wstring& title) { (void)title; }
 };
 
 }  // namespace ui

@@ -1,0 +1,119 @@
+#include "kit/host/host_application.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "kit/base/string_util.h"
+#include "kit/host/host_images.h"
+#include "kit/host/host_window.h"
+#include "kit/host/qt_text.h"
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<QTimer> g_timer;
+
+void ArmTimer() {
+    if (!g_timer) return;
+    const std::optional<int64_t> due = GlobalManager::Instance().Timer().NextDueInMs();
+    if (!due) {
+        g_timer->stop();
+        return;
+    }
+    g_timer->start(static_cast<int>(std::min<int64_t>(*due, INT_MAX)));
+}
+
+void InstallTimers() {
+    if (!g_timer) {
+        g_timer = std::make_unique<QTimer>();
+        g_timer->setSingleShot(true);
+        g_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(g_timer.get(), &QTimer::timeout, [] {
+            GlobalManager::Instance().Timer().RunDueTimers();
+            ArmTimer();
+        });
+    }
+    GlobalManager::Instance().Timer().SetWakeCallback([] { ArmTimer(); });
+    ArmTimer();
+}
+
+void LoadFonts() {
+    GlobalManager& global = GlobalManager::Instance();
+    for (const std::wstring& file : global.Definitions().GetFontFiles()) {
+        std::vector<uint8_t> data;
+        const ResolvedPath path{false, global.Resources().FontPath(StringUtil::ToUtf8(file))};
+        if (!global.Resources().ReadFile(path, data) ||
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()))) < 0) {
+            std::fprintf(stderr, "ui: font %s cannot be loaded\n", StringUtil::ToUtf8(file).c_str());
+        }
+    }
+}
+
+}  // namespace
+
+HostApplication::HostApplication(int& argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    m_application = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+HostApplication::~HostApplication() {
+    g_timer.reset();
+    delete m_application;
+}
+
+void HostApplication::EnsureApplication() {
+    if (QApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "pz-tests";
+    static char* argv[] = {name, nullptr};
+    // Lives as long as the process: Qt allows one application object and tests share it.
+    static HostApplication* application = new HostApplication(argc, argv);
+    (void)application;
+}
+
+bool HostApplication::StartKit(const ResourceParam& param, std::string* error) {
+    GlobalManager& global = GlobalManager::Instance();
+    global.SetTextMeasurer(std::make_unique<QtTextMeasurer>());
+    global.SetImageInfoLoader(std::make_unique<QtImageInfoLoader>());
+    HostImageCache::Instance().Clear();
+    if (!global.Startup(param, error)) return false;
+    LoadFonts();
+    if (const FontInfo* font = global.Definitions().GetDefaultFont()) QApplication::setFont(ToQFont(*font));
+    InstallTimers();
+    return true;
+}
+
+void HostApplication::ShutdownKit() {
+    HostWindow::DestroyAll();
+    GlobalManager::Instance().Timer().SetWakeCallback(nullptr);
+    if (g_timer) g_timer->stop();
+    HostImageCache::Instance().Clear();
+    GlobalManager::Instance().Shutdown();
+    QFontDatabase::removeAllApplicationFonts();
+}
+
+void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
+    const ResolvedPath path = GlobalManager::Instance().Resources().ResolveImage(picturePath, std::wstring());
+    const QImage picture = HostImageCache::Instance().Get(path, 0, QSize(256, 256));
+    if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+void HostApplication::RearmTimers() { ArmTimer(); }
+
+}  // namespace ui

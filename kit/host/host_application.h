@@ -1,0 +1,47 @@
+#pragma once
+// The Qt side of the process: the QApplication, and the kit's start-up and shut-down with the Qt
+// services the core leaves open (text measuring, picture sizes, fonts from the resources, the UI
+// thread's timers on Qt's loop). UI thread only.
+
+#include <string>
+
+#include "kit/window/global_manager.h"
+
+class QApplication;
+
+namespace ui {
+
+class HostApplication {
+public:
+    // Makes the process's QApplication on the calling thread, which is the UI thread from now on.
+    // `argc` must stay alive as long as this object. Closing the last window does not end the
+    // program: the kit decides that (the main window's quit-on-destroy).
+    HostApplication(int& argc, char** argv);
+    ~HostApplication();
+    HostApplication(const HostApplication&) = delete;
+    HostApplication& operator=(const HostApplication&) = delete;
+
+    // For tests: makes a QApplication for the rest of the process unless one exists. Without a
+    // QT_QPA_PLATFORM setting it runs offscreen.
+    static void EnsureApplication();
+
+    // Opens the resources and definitions (GlobalManager::Startup), then puts the Qt text
+    // measurer and picture loader in place, loads the fonts the definitions name, makes the
+    // default font the application's and drives the timers from Qt's loop. False with the
+    // reason in `error` (never the password) when the resources cannot be used.
+    static bool StartKit(const ResourceParam& param, std::string* error = nullptr);
+    // Closes the windows that are left, stops the timers and drops resources and pictures.
+    static void ShutdownKit();
+
+    // The picture (a path inside the theme, "public/logo.svg") the desktop shows for the
+    // program's windows; nothing changes when it cannot be read.
+    static void SetApplicationIcon(const std::wstring& picturePath);
+
+    // Looks again for the next due timer (after a test moved its clock).
+    static void RearmTimers();
+
+private:
+    QApplication* m_application;
+};
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+// Pictures of the main window and the message box for the documentation. They are taken only
+// when PZ_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb for the
+// committed ones); otherwise the test is skipped.
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/ui/host_fixture.h"
+#include "ui/main_wnd.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+TEST_F(HostTest, ScreenshotsOfTheMainWindowAndTheMessageBox)
+{
+    const char* folder = std::getenv("PZ_SCREENSHOT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "PZ_SCREENSHOT_DIR is not set";
+    const std::string base = folder;
+
+    auto* main = new CMainWnd();
+    ui::WindowCreateParam param;
+    param.deleteOnDestroy = true;
+    param.title = L"Pelzorvin PDF 工具箱";
+    ASSERT_TRUE(ShowNew(*main, param));
+    driver->WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(driver->SavePicture(*main, base + "/main-window.png"));
+
+    bool saved = false;
+    driver->OnNextModal([&](ui::Window& box) {
+        driver->WaitUntil([] { return false; }, 300);
+        saved = driver->SavePicture(box, base + "/message-box.png");
+        driver->Click(box, L"cancel_btn");
+    });
+    ShowMsgBox(main, L"退出应用", L"是否要关闭应用？");
+    EXPECT_TRUE(saved);
+    main->Close();
+    driver->ProcessEvents();
+}
+
+}  // namespace

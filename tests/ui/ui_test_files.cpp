@@ -1,0 +1,111 @@
+#include "ui_test_files.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/text_util.h"
+#include "pdf/mu/document.h"
+
+namespace uitest {
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream(WideToUtf8(path), std::ios::binary) << bytes;
+}
+
+void WriteNumberedPdf(const std::wstring& path, int pageCount) {
+    // Objects: 1 catalog, 2 page tree, then a page and its content per page.
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::ostringstream kids;
+    for (int p = 1; p <= pageCount; ++p)
+        kids << (1 + 2 * p) << " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(pageCount) + " >>");
+    for (int p = 1; p <= pageCount; ++p) {
+        const int width = 100 + p;
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) +
+                          " 100] /Contents " + std::to_string(2 + 2 * p) + " 0 R >>");
+        // Colour components as decimal fractions written without the locale.
+        const int red = 20 * p * 10000 / 255;
+        const int blue = (255 - 20 * p) * 10000 / 255;
+        char stream[96];
+        std::snprintf(stream, sizeof stream, "%d.%04d 0 %d.%04d rg 0 0 %d 100 re f", red / 10000, red % 10000,
+                      blue / 10000, blue % 10000, width);
+        objects.push_back("<< /Length " + std::to_string(std::strlen(stream)) + " >>\nstream\n" + stream +
+                          "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    WriteBytes(path, pdf);
+}
+
+void WritePng(const std::wstring& path, int width, int height) {
+    const mu::Pixmap pixmap =
+        mu::Own(fz_new_pixmap, fz_device_rgb(mu::Ctx()), width, height, static_cast<fz_separations*>(nullptr), 0);
+    mu::Call(fz_clear_pixmap_with_value, pixmap.get(), 255);
+    const std::string utf8 = WideToUtf8(path);
+    mu::Call(fz_save_pixmap_as_png, pixmap.get(), utf8.c_str());
+}
+
+int CountPages(const std::wstring& path) {
+    try {
+        return mu::CountPages(mu::OpenDocument(path));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int PageNumberBySize(const std::wstring& path, int index) {
+    try {
+        const mu::Document document = mu::OpenDocument(path);
+        const fz_rect box = mu::BoundPage(mu::LoadPage(document, index));
+        return static_cast<int>(std::lround(box.x1 - box.x0)) - 100;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int PageNumberByColour(const std::wstring& path, int index) {
+    try {
+        const mu::Document document = mu::OpenDocument(path);
+        const mu::Pixmap pixmap = mu::Own(fz_new_pixmap_from_page_number, document.get(), index, fz_identity,
+                                          fz_device_rgb(mu::Ctx()), 0);
+        fz_pixmap* pix = pixmap.get();
+        const int x = fz_pixmap_width(mu::Ctx(), pix) / 2;
+        const int y = fz_pixmap_height(mu::Ctx(), pix) / 2;
+        const unsigned char* pixel = fz_pixmap_samples(mu::Ctx(), pix) +
+                                     static_cast<size_t>(y) * fz_pixmap_stride(mu::Ctx(), pix) +
+                                     static_cast<size_t>(x) * fz_pixmap_components(mu::Ctx(), pix);
+        return static_cast<int>(std::lround(pixel[0] / 20.0));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::vector<int> SourcePages(const std::wstring& path) {
+    std::vector<int> pages;
+    const int count = CountPages(path);
+    for (int i = 0; i < count; ++i) {
+        const int bySize = PageNumberBySize(path, i);
+        pages.push_back(PageNumberByColour(path, i) == bySize ? bySize : -1);
+    }
+    return pages;
+}
+
+}  // namespace uitest

@@ -1,0 +1,39 @@
+#include "ui/about_wnd.h"
+
+#include "app/app_context.h"
+#include "app/dialogs.h"
+#include "kit/control/button.h"
+#include "kit/control/label.h"
+
+std::wstring CAboutWnd::GetLayoutFolder() const {
+    return L"pelzorvin";
+}
+
+std::wstring CAboutWnd::GetLayoutFile() const {
+    return L"aboutWnd.xml";
+}
+
+void CAboutWnd::OnInitWindow() {
+    if (auto* version = dynamic_cast<ui::Label*>(FindControl(L"ver_lbl"))) {
+        version->SetText(CAppContext::Instance().version);
+    }
+    if (auto* title = dynamic_cast<ui::Label*>(FindControl(L"title_lbl"))) {
+        title->SetText(GetText());
+    }
+    if (auto* link = dynamic_cast<ui::Label*>(FindControl(L"homepage_link"))) {
+        // A click is a release over the link; only an http or https address is opened.
+        link->AttachClick([link](const ui::EventArgs&) {
+            const std::wstring address = link->GetText();
+            if (!address.empty()) {
+                OpenWebLink(address);
+            }
+            return true;
+        });
+    }
+    if (auto* close = dynamic_cast<ui::Button*>(FindControl(L"close_btn"))) {
+        close->AttachClick([this](const ui::EventArgs&) {
+            Close();
+            return true;
+        });
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The tool window of the "拆分" card: one PDF, a page rule such as "1,3,6-8", a live description
+// of the documents the rule makes, and a save into a folder with one new PDF per document.
+// UI thread only.
+
+#include <string>
+
+#include "app/split_rule.h"
+#include "ui/base_wnd.h"
+
+namespace ui {
+class RichEdit;
+}
+
+// One line per group: "文档 #k：第 p 页 和 第 q 页\n".
+std::wstring DescribeSplitGroups(const SplitGroups& groups);
+
+class CSplitWnd : public CBaseWnd {
+public:
+    CSplitWnd() = default;
+
+    std::wstring GetLayoutFile() const override;
+
+    // "desc_edit" shows the example: the header and the documents of "1,3,6-8" on 10 pages.
+    void InitRuleDesc();
+    // "desc_edit" shows the documents of the rule in "page_edit" for the chosen file (nothing
+    // changes while the rule is empty or no file is chosen; an invalid rule shows nothing).
+    void UpdateRuleDesc();
+
+protected:
+    void OnInitWindow() override;
+
+private:
+    void SaveFile();
+
+    ui::RichEdit* descEdit = nullptr;
+    ui::RichEdit* pageEdit = nullptr;
+};
