@@ -2,8 +2,8 @@
 
 #include "app/app_context.h"
 #include "app/dialogs.h"
-#include "kit/control/button.h"
 #include "kit/control/label.h"
+#include "ui/click_binding.h"
 
 std::wstring CAboutWnd::GetLayoutFolder() const {
     return L"pelzorvin";
@@ -30,10 +30,5 @@ void CAboutWnd::OnInitWindow() {
             return true;
         });
     }
-    if (auto* close = dynamic_cast<ui::Button*>(FindControl(L"close_btn"))) {
-        close->AttachClick([this](const ui::EventArgs&) {
-            Close();
-            return true;
-        });
-    }
+    BindClick(*this, L"close_btn", [this] { Close(); });
 }

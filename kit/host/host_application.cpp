@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -68,6 +69,9 @@ void LoadFonts() {
 HostApplication::HostApplication(int& argc, char** argv) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     m_application = new QApplication(argc, argv);
+    // Qt takes the user's locale for the whole C library; numbers written into PDF content,
+    // JSON or settings must not take a decimal comma from it.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -15,7 +15,8 @@ class HostApplication {
 public:
     // Makes the process's QApplication on the calling thread, which is the UI thread from now on.
     // `argc` must stay alive as long as this object. Closing the last window does not end the
-    // program: the kit decides that (the main window's quit-on-destroy).
+    // program: the kit decides that (the main window's quit-on-destroy). Numbers are read and
+    // written in the C locale (LC_NUMERIC) whatever the user's locale.
     HostApplication(int& argc, char** argv);
     ~HostApplication();
     HostApplication(const HostApplication&) = delete;

@@ -3,12 +3,15 @@
 // showing, centring and closing.
 
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 
 #include "kit/control/button.h"
 #include "kit/control/combo.h"
 #include "kit/control/rich_edit.h"
 #include "kit/control/scroll_box.h"
+#include "kit/host/host_application.h"
 #include "kit/thread/framework_thread.h"
 #include "kit/thread/thread_manager.h"
 #include "tests/ui/host_fixture.h"
@@ -60,6 +63,16 @@ protected:
         return {r.left + 3, r.top + r.Height() / 2};
     }
 };
+
+TEST(HostApplicationTest, NumbersStayInTheCLocale)
+{
+    // Qt applies the environment's locale when the application is made (in a process of its own
+    // under CTest, this test makes it).
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ui::HostApplication::EnsureApplication();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(std::strtod("0.5", nullptr), 0.5);
+}
 
 // ---- pointer sequences
 

@@ -1,0 +1,133 @@
+#include "ui/card_layout_ui.h"
+
+#include <spdlog/spdlog.h>
+
+#include "account/account_requests.h"
+#include "app/app_context.h"
+#include "app/static_tables.h"
+#include "app/thread_ids.h"
+#include "kit/host/window_service.h"
+#include "kit/thread/thread_manager.h"
+#include "kit/window/global_manager.h"
+#include "ui/card_item_ui.h"
+#include "ui/main_wnd.h"
+#include "ui/split_wnd.h"
+
+namespace {
+
+// The card ids that have a tool-window slot, ascending.
+constexpr std::array<int, 15> kToolIds = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// A new window for the card `id`; null for a card whose window is not built yet (it opens
+// nothing).
+CBaseWnd* MakeToolWindow(int id) {
+    switch (id) {
+        case 2:
+            return new CSplitWnd();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+CCardLayoutUI::CCardLayoutUI(ui::Window* window) : ui::VTileScrollBox(window) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i].id = kToolIds[i];
+    }
+}
+
+CCardLayoutUI::~CCardLayoutUI() = default;
+
+void CCardLayoutUI::InitCard() {
+    for (const CardInfo& card : kCardInfos) {
+        auto* item = new CCardItemUI(GetWindow());
+        ui::GlobalManager::Instance().FillBox(item, L"pelzorvin/carditem.xml");
+        item->SetCardInfo(card);
+        AddItem(item);
+        item->InitItem();
+        item->AttachButtonUp([this, item](const ui::EventArgs& args) {
+            // A left release over the card; one that ends a press dragged away opens nothing.
+            if (args.button == ui::MouseButton::Left && item->GetRect().Contains(args.mousePos)) {
+                OnBtnClick(item);
+            }
+            return true;
+        });
+    }
+}
+
+bool CCardLayoutUI::OnBtnClick(CCardItemUI* item) {
+    if (item == nullptr) {
+        return true;
+    }
+    // A copy of the row: the login window's nested loop runs in between.
+    const CardInfo card = item->GetCardInfo();
+    if (!CAppContext::Instance().IsSignedIn()) {
+        if (auto* main = dynamic_cast<CMainWnd*>(GetWindow())) {
+            main->ShowLoginOrUserInfo();
+        }
+        if (!CAppContext::Instance().IsSignedIn()) {
+            return false;
+        }
+    }
+    ui::ThreadManager::PostTask(kMiscThread,
+                                [key = card.key] { PostOperationLog(L"init", key, 0); });
+
+    ToolSlot* slot = FindSlot(card.id);
+    if (slot == nullptr) {
+        return true;
+    }
+    if (slot->window != nullptr) {
+        slot->window->ShowWindow(slot->window->IsMinimized() ? ui::ShowCommand::Restore
+                                                             : ui::ShowCommand::Show);
+        return true;
+    }
+    OpenToolWindow(*slot, card.key);
+    return true;
+}
+
+CBaseWnd* CCardLayoutUI::GetToolWindow(int id) const {
+    for (const ToolSlot& slot : slots) {
+        if (slot.id == id) {
+            return slot.window;
+        }
+    }
+    return nullptr;
+}
+
+CCardLayoutUI::ToolSlot* CCardLayoutUI::FindSlot(int id) {
+    for (ToolSlot& slot : slots) {
+        if (slot.id == id) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void CCardLayoutUI::OpenToolWindow(ToolSlot& slot, const std::wstring& key) {
+    CBaseWnd* window = MakeToolWindow(slot.id);
+    if (window == nullptr) {
+        return;
+    }
+    window->SetToolName(key);
+    ui::WindowCreateParam param;
+    param.owner = GetWindow();
+    param.title = GetCardTitle(slot.id);
+    param.center = true;
+    param.deleteOnDestroy = true;
+    if (!ui::CreateNativeWindow(*window, param)) {
+        spdlog::error("the window of the card {} cannot be made", slot.id);
+        delete window;
+        return;
+    }
+    slot.window = window;
+    const int id = slot.id;
+    // The grid may go before its tool windows when the main window closes.
+    window->AttachWindowClose(ToWeakCallback([this, id, window](const ui::EventArgs&) {
+        if (ToolSlot* closed = FindSlot(id); closed != nullptr && closed->window == window) {
+            closed->window = nullptr;
+        }
+        return true;
+    }));
+    window->ShowWindow(ui::ShowCommand::Show);
+}
