@@ -283,7 +283,10 @@ void HostWindow::SetCursor(CursorType cursor) {
 }
 
 void HostWindow::ControlAttached(Control* control) {
-    if (auto* edit = dynamic_cast<RichEdit*>(control); edit && !m_finished) {
+    // A read-only multi-line edit is a wrapped text display: the kit paints it, since the native
+    // editor is a single line.
+    if (auto* edit = dynamic_cast<RichEdit*>(control);
+        edit && !m_finished && !(edit->IsMultiLine() && edit->IsReadOnly())) {
         m_edits[control] = std::make_unique<NativeEdit>(*this, *edit);
     }
 }

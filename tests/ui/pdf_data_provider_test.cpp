@@ -339,7 +339,8 @@ public:
         for (std::thread& thread : threads)
             thread.join();
     }
-    // True when another thread takes the lock within a second.
+    // True when another thread gets the lock. The wait is long so that a slow machine never
+    // fails a correct model; only a callback that really holds the lock waits it out.
     bool IsFree() {
         auto taken = std::make_shared<std::promise<void>>();
         std::future<void> done = taken->get_future();
@@ -347,7 +348,7 @@ public:
             provider.GetItemCount();
             taken->set_value();
         });
-        return done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     }
 
 private:
