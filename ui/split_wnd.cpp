@@ -8,7 +8,7 @@
 #include "kit/control/button.h"
 #include "kit/control/rich_edit.h"
 #include "ui/msg_box.h"
-#include "ui/pdf_split_file.h"
+#include "pdf/ops/split_file.h"
 
 namespace {
 

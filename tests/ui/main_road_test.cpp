@@ -22,18 +22,6 @@ namespace {
 
 class MainRoadTest : public ProgramTest {};
 
-// The source page of every page of a document (by size, checked by colour).
-std::vector<int> SourcePages(const std::filesystem::path& path) {
-    std::vector<int> pages;
-    const int count = uitest::CountPages(path.wstring());
-    for (int i = 0; i < count; ++i) {
-        const int bySize = uitest::PageNumberBySize(path.wstring(), i);
-        EXPECT_EQ(uitest::PageNumberByColour(path.wstring(), i), bySize) << path << " page " << i;
-        pages.push_back(bySize);
-    }
-    return pages;
-}
-
 std::vector<std::string> FileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -132,8 +120,8 @@ TEST_F(MainRoadTest, SignInOpenSplitAndSaveSixDocumentsTwice) {
     for (size_t k = 1; k <= groups.size(); ++k) {
         const std::string first = "report_" + std::to_string(k) + ".pdf";
         const std::string second = "report_" + std::to_string(k) + "(1).pdf";
-        EXPECT_EQ(SourcePages(output / first), groups[k - 1]) << first;
-        EXPECT_EQ(SourcePages(output / second), groups[k - 1]) << second;
+        EXPECT_EQ(uitest::SourcePages((output / first).wstring()), groups[k - 1]) << first;
+        EXPECT_EQ(uitest::SourcePages((output / second).wstring()), groups[k - 1]) << second;
         expectedNames.push_back(first);
         expectedNames.push_back(second);
     }

@@ -13,7 +13,7 @@
 #include "tests/ui/service_stand_in.h"
 #include "tests/ui/tool_window_test.h"
 #include "tests/ui/ui_test_files.h"
-#include "ui/pdf_split_file.h"
+#include "pdf/ops/split_file.h"
 #include "ui/split_wnd.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/pdf_split_file.h"
+#include "pdf/ops/split_file.h"
 
 #include "app/file_util.h"
 #include "app/text_util.h"
