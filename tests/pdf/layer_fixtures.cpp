@@ -97,4 +97,26 @@ std::string ObjectText(pdf_obj* object) {
     return mu::Call(fz_string_from_buffer, buffer.get());
 }
 
+WarningCatcher::WarningCatcher() {
+    fz_context* ctx = mu::Ctx();
+    fz_flush_warnings(ctx);
+    previous = fz_warning_callback(ctx, &previousUser);
+    fz_set_warning_callback(ctx, Collect, this);
+}
+
+WarningCatcher::~WarningCatcher() {
+    fz_context* ctx = mu::Ctx();
+    fz_flush_warnings(ctx);
+    fz_set_warning_callback(ctx, previous, previousUser);
+}
+
+const std::vector<std::string>& WarningCatcher::Warnings() {
+    fz_flush_warnings(mu::Ctx());
+    return warnings;
+}
+
+void WarningCatcher::Collect(void* user, const char* message) {
+    static_cast<WarningCatcher*>(user)->warnings.push_back(message);
+}
+
 }  // namespace layertest

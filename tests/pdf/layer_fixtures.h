@@ -36,4 +36,21 @@ std::vector<std::string> ContentTexts(pdf_obj* page);
 // The object printed compactly.
 std::string ObjectText(pdf_obj* object);
 
+// Collects MuPDF's warnings on this thread while it lives (repeats are reported, not folded).
+class WarningCatcher {
+public:
+    WarningCatcher();
+    ~WarningCatcher();
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+    // The warnings so far.
+    const std::vector<std::string>& Warnings();
+
+private:
+    static void Collect(void* user, const char* message);
+    fz_warning_cb* previous = nullptr;
+    void* previousUser = nullptr;
+    std::vector<std::string> warnings;
+};
+
 }  // namespace layertest
