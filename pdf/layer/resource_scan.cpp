@@ -210,6 +210,21 @@ std::string GetFontFileExtension(pdf_document* document, int xref) {
     return "n/a";
 }
 
+std::string FirstFreeResourceName(const std::string& prefix, const std::vector<FontInfo>& inUse,
+                                  bool alsoBaseNames) {
+    std::unordered_set<std::string> taken;
+    for (const FontInfo& entry : inUse) {
+        taken.insert(entry.refName);
+        if (alsoBaseNames)
+            taken.insert(entry.name);
+    }
+    for (int n = 0;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (taken.count(name) == 0)
+            return name;
+    }
+}
+
 std::string ImageTypeName(int type) {
     switch (type) {
         case FZ_IMAGE_RAW: return "raw";
