@@ -16,12 +16,6 @@ using namespace pdftest;
 
 namespace {
 
-struct OnePage {
-    explicit OnePage(const std::string& pdf) : tools(OpenPdf(pdf)), page(LoadPageTools(tools, 0)) {}
-    PdfDocTools tools;
-    PdfPageTools page;
-};
-
 const char kA4[] = "/MediaBox [0 0 595 842]";
 
 // Text with the page-number operation's settings, and further options where a test needs them.
