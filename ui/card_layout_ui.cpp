@@ -10,6 +10,7 @@
 #include "kit/thread/thread_manager.h"
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
+#include "ui/crop_wnd.h"
 #include "ui/main_wnd.h"
 #include "ui/split_wnd.h"
 
@@ -24,6 +25,8 @@ CBaseWnd* MakeToolWindow(int id) {
     switch (id) {
         case 2:
             return new CSplitWnd();
+        case 4:
+            return new CCropWnd();
         default:
             return nullptr;
     }
