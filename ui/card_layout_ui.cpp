@@ -12,6 +12,7 @@
 #include "ui/card_item_ui.h"
 #include "ui/crop_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/pdf_view_wnd.h"
 #include "ui/split_wnd.h"
 
 namespace {
@@ -27,6 +28,8 @@ CBaseWnd* MakeToolWindow(int id) {
             return new CSplitWnd();
         case 4:
             return new CCropWnd();
+        case 16:
+            return new CPdfViewWnd();
         default:
             return nullptr;
     }
