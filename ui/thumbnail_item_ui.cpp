@@ -32,21 +32,19 @@ void CThumbnailItemUI::SetThumbnail(int index, const PageRecord& page, bool sele
 }
 
 void CThumbnailItemUI::ShowNormal() {
-    FindChildren();
-    if (imageCtrl != nullptr)
-        imageCtrl->SetAttribute(L"bkcolor", L"");
-    if (pageLabel != nullptr) {
-        pageLabel->SetAttribute(L"bkcolor", L"");
-        pageLabel->SetAttribute(L"normal_text_color", L"black");
-    }
+    ApplyLook(L"", L"", L"black");
 }
 
 void CThumbnailItemUI::ShowSelected() {
+    ApplyLook(L"#ffc9c9c8", L"#ff015ad9", L"white");
+}
+
+void CThumbnailItemUI::ApplyLook(const wchar_t* imageColor, const wchar_t* labelColor, const wchar_t* textColor) {
     FindChildren();
     if (imageCtrl != nullptr)
-        imageCtrl->SetAttribute(L"bkcolor", L"#ffc9c9c8");
+        imageCtrl->SetAttribute(L"bkcolor", imageColor);
     if (pageLabel != nullptr) {
-        pageLabel->SetAttribute(L"bkcolor", L"#ff015ad9");
-        pageLabel->SetAttribute(L"normal_text_color", L"white");
+        pageLabel->SetAttribute(L"bkcolor", labelColor);
+        pageLabel->SetAttribute(L"normal_text_color", textColor);
     }
 }

@@ -27,6 +27,8 @@ public:
 private:
     // Finds the children on first use (the layout is filled after construction).
     void FindChildren();
+    // Background of the picture, background and text colour of the number (empty: none).
+    void ApplyLook(const wchar_t* imageColor, const wchar_t* labelColor, const wchar_t* textColor);
 
     int itemIndex = -1;
     std::wstring imagePath;

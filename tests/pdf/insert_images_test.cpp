@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <ostream>
 
 #include "app/text_util.h"
 #include "pdf/mu/context.h"
 #include "pdf/mu/error.h"
+#include "layer_fixtures.h"
 #include "pdf_test_support.h"
 
 using namespace pdftest;
@@ -39,32 +38,6 @@ void WriteRgbaPng(const std::wstring& path, int width, int height, Pixel pixel) 
     }
     const std::string utf8 = WideToUtf8(path);
     mu::Call(fz_save_pixmap_as_png, pixmap.get(), utf8.c_str());
-}
-
-// One page of `width` x `height` points whose content is `content` as written.
-void WriteRawPdf(const std::wstring& path, int width, int height, const std::string& content) {
-    const std::string objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
-            "] /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < std::size(objects); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    WriteText(path, pdf);
 }
 
 class InsertImagesTest : public testing::Test {
@@ -111,7 +84,8 @@ TEST_F(InsertImagesTest, PicturesLandUprightOnTurnedPagesAndAfterAMatrixLeftSet)
     EXPECT_EQ(page.At(100, 110), Shade::White);
 
     // Content that scales everything by 2 and never restores the state.
-    WriteRawPdf(input, 300, 300, "2 0 0 2 0 0 cm 1 0 0 rg 0 0 10 10 re f");
+    WriteText(input, layertest::OnePagePdf("/MediaBox [0 0 300 300] /Contents 4 0 R",
+                                           {layertest::StreamObject("", "2 0 0 2 0 0 cm 1 0 0 rg 0 0 10 10 re f")}));
     ASSERT_TRUE(PdfInsertImages(input, {{halves, 1, 50, 50, 100, 50}}, output));
     page = RenderPage(output, 0);
     EXPECT_EQ(page.At(60, 75), Shade::Blue);

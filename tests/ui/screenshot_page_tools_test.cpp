@@ -46,16 +46,21 @@ protected:
         base = folder;
         ToolWindowTest::SetUp();
     }
+    // Makes and shows the window as its card does, titled `title`.
+    void Show(ui::WindowImplBase& window, const std::wstring& title) {
+        ui::WindowCreateParam param;
+        param.title = title;
+        ASSERT_TRUE(ui::CreateNativeWindow(window, param));
+        window.ShowWindow();
+    }
+
     std::string base;
 };
 
 TEST_F(ScreenshotPageTools, ScreenshotOfTheCropWindow) {
     uitest::WriteMarkedPdf(File("contract.pdf"), {LetterPage(0x2F6BFF), LetterPage(0x34A853)});
     CCropWnd window;
-    ui::WindowCreateParam param;
-    param.title = L"剪裁";
-    ASSERT_TRUE(ui::CreateNativeWindow(window, param));
-    window.ShowWindow();
+    Show(window, L"剪裁");
     window.AddFile(File("contract.pdf"));
     const std::pair<const wchar_t*, const wchar_t*> values[] = {
         {L"crop_x_edit", L"30"}, {L"crop_y_edit", L"30"}, {L"crop_width_edit", L"360"}, {L"crop_height_edit", L"420"}};
@@ -70,10 +75,7 @@ TEST_F(ScreenshotPageTools, ScreenshotOfTheAddImageWindow) {
     uitest::WriteMarkedPdf(File("contract.pdf"), {LetterPage(0x2F6BFF), LetterPage(0x34A853), LetterPage(0xE5484D)});
     uitest::WriteSignaturePng(File("signature.png"), 150, 60);
     CPdfViewWnd window;
-    ui::WindowCreateParam param;
-    param.title = L"添加图片";
-    ASSERT_TRUE(ui::CreateNativeWindow(window, param));
-    window.ShowWindow();
+    Show(window, L"添加图片");
     window.AddFile(File("contract.pdf"));
     RunTasks();
     driver->AnswerNextFileDialog({File("signature.png")});
