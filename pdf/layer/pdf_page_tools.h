@@ -10,6 +10,8 @@
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/handles.h"
 
+struct InsertImageOptions;  // pdf/layer/insert_image.h
+
 struct PdfPageTools {
     PdfDocTools* parent = nullptr;  // not owned
     mu::PdfPage page;
@@ -66,6 +68,14 @@ struct PdfPageTools {
                    const std::vector<double>& color, const std::vector<double>& fill,
                    int renderMode, float borderWidth, int rotate, float strokeOpacity,
                    float fillOpacity, int oc);
+
+    // Pictures and pages of other documents: pdf/layer/insert_image.h, pdf/layer/show_pdf_page.h.
+    int InsertImage(const fz_rect& rect, const InsertImageOptions& options);
+    int InsertImageCore(const fz_rect& clip, const fz_matrix& clipToPdf, const std::string& name,
+                        const InsertImageOptions& options);
+    int ShowPdfPage(const fz_rect& rect, PdfDocTools& source, int pno, const fz_rect& clip);
+    int ShowPdfPageCore(pdf_page* sourcePage, const fz_matrix& placement, const fz_rect& sourceRect,
+                        pdf_graft_map* map, const std::string& name);
 };
 
 // Page `pno` (0-based) of the tools' document as page tools. Throws "document closed or

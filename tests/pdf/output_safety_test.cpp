@@ -7,6 +7,7 @@
 
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/render_pages.h"
@@ -42,6 +43,7 @@ const WritingCase kWritingCases[] = {
      }},
     {"Merge", [](auto& in, auto& plain, auto& out) { return PdfMergeFiles(nullptr, {plain, in}, out); }},
     {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
+    {"InsertImages", [](auto& in, auto&, auto& out) { return PdfInsertImages(in, {}, out); }},
 };
 
 class WritingOperation : public testing::TestWithParam<WritingCase> {
