@@ -11,6 +11,7 @@
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
 #include "ui/main_wnd.h"
+#include "ui/merge_single_page_wnd.h"
 #include "ui/split_wnd.h"
 
 namespace {
@@ -24,6 +25,8 @@ CBaseWnd* MakeToolWindow(int id) {
     switch (id) {
         case 2:
             return new CSplitWnd();
+        case 15:
+            return new CMergeSinglePageWnd();
         default:
             return nullptr;
     }
