@@ -61,6 +61,11 @@ int NumberAt(const pdftest::Picture& picture, int x, int y) {
     return n;
 }
 
+pdf_obj* PageXObject(pdf_obj* page, const char* name) {
+    pdf_obj* resources = mu::Call(pdf_dict_get, page, PDF_NAME(Resources));
+    return mu::Call(pdf_dict_gets, mu::Call(pdf_dict_get, resources, PDF_NAME(XObject)), name);
+}
+
 int CountImageObjects(const std::wstring& path) {
     const mu::PdfDocument pdf = mu::PdfView(mu::OpenDocument(path));
     const int length = mu::Call(pdf_xref_len, pdf.get());

@@ -20,6 +20,9 @@ std::string AnnotatedPdf(bool withContents);
 // The page number a rendered pixel's colour tells; 0 for white, -1 for any other colour.
 int NumberAt(const pdftest::Picture& picture, int x, int y);
 
+// The entry `name` of the page dictionary's own /Resources /XObject, or null.
+pdf_obj* PageXObject(pdf_obj* page, const char* name);
+
 // Image XObjects among the objects of a PDF file.
 int CountImageObjects(const std::wstring& path);
 

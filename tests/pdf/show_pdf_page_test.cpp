@@ -33,10 +33,7 @@ protected:
         sourcePdf = OpenPdf(bytes);
         source = std::make_unique<PdfDocTools>(sourcePdf);
     }
-    pdf_obj* Placed(const char* name) {
-        pdf_obj* resources = mu::Call(pdf_dict_get, target.Object(), PDF_NAME(Resources));
-        return mu::Call(pdf_dict_gets, mu::Call(pdf_dict_get, resources, PDF_NAME(XObject)), name);
-    }
+    pdf_obj* Placed(const char* name) { return sheettest::PageXObject(target.Object(), name); }
     pdftest::Picture Rendered() { return layertest::Render(sheet, folder.File(L"sheet.pdf")); }
 
     pdftest::TempFolder folder;
