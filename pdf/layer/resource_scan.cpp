@@ -99,7 +99,12 @@ void CollectFonts(pdf_document* document, pdf_obj* fonts, std::vector<FontInfo>&
     }
 }
 
-void CollectImages(pdf_document* document, pdf_obj* xobjects, std::vector<FontInfo>& list) {
+namespace {
+
+// Calls each(key, value) for the entries of an /XObject dictionary of the given /Subtype; a
+// value that is no dictionary is reported and passed over.
+template <typename Each>
+void ForEachXObject(pdf_obj* xobjects, pdf_obj* subtype, Each&& each) {
     const int count = mu::Call(pdf_dict_len, xobjects);
     for (int i = 0; i < count; ++i) {
         pdf_obj* key = mu::Call(pdf_dict_get_key, xobjects, i);
@@ -108,33 +113,31 @@ void CollectImages(pdf_document* document, pdf_obj* xobjects, std::vector<FontIn
             std::cerr << "' is no image dict ( 0 R)\n";
             continue;
         }
-        if (!mu::Call(pdf_name_eq, Get(value, PDF_NAME(Subtype)), PDF_NAME(Image)))
-            continue;
-        list.push_back(ImageEntry(document, key, value));
+        if (mu::Call(pdf_name_eq, Get(value, PDF_NAME(Subtype)), subtype))
+            each(key, value);
     }
 }
 
+}  // namespace
+
+void CollectImages(pdf_document* document, pdf_obj* xobjects, std::vector<FontInfo>& list) {
+    ForEachXObject(xobjects, PDF_NAME(Image), [&](pdf_obj* key, pdf_obj* image) {
+        list.push_back(ImageEntry(document, key, image));
+    });
+}
+
 void CollectForms(pdf_obj* xobjects, std::vector<FontInfo>& list, int streamXref) {
-    const int count = mu::Call(pdf_dict_len, xobjects);
-    for (int i = 0; i < count; ++i) {
-        pdf_obj* key = mu::Call(pdf_dict_get_key, xobjects, i);
-        pdf_obj* value = mu::Call(pdf_dict_get_val, xobjects, i);
-        if (!mu::Call(pdf_is_dict, value)) {
-            std::cerr << "' is no image dict ( 0 R)\n";
-            continue;
-        }
-        if (!mu::Call(pdf_name_eq, Get(value, PDF_NAME(Subtype)), PDF_NAME(Form)))
-            continue;
-        pdf_obj* box = Get(value, PDF_NAME(BBox));
+    ForEachXObject(xobjects, PDF_NAME(Form), [&](pdf_obj* key, pdf_obj* form) {
+        pdf_obj* box = Get(form, PDF_NAME(BBox));
         const fz_rect bbox = box != nullptr ? mu::Call(pdf_to_rect, box) : fz_infinite_rect;
-        const fz_matrix matrix = mu::Call(pdf_to_matrix, Get(value, PDF_NAME(Matrix)));
+        const fz_matrix matrix = mu::Call(pdf_to_matrix, Get(form, PDF_NAME(Matrix)));
         FontInfo info;
-        info.xref = mu::Call(pdf_to_num, value);
+        info.xref = mu::Call(pdf_to_num, form);
         info.refName = EscapeNameString(NameText(key));
         info.bbox = fz_transform_rect(bbox, matrix);
         info.streamXref = streamXref;
         list.push_back(std::move(info));
-    }
+    });
 }
 
 void ScanResources(pdf_document* document, pdf_obj* resources, std::vector<FontInfo>& list,
@@ -208,6 +211,21 @@ std::string GetFontFileExtension(pdf_document* document, int xref) {
     if (mu::Call(pdf_name_eq, subtype, PDF_NAME(OpenType)))
         return "otf";
     return "n/a";
+}
+
+std::string FirstFreeResourceName(const std::string& prefix, const std::vector<FontInfo>& inUse,
+                                  bool alsoBaseNames) {
+    std::unordered_set<std::string> taken;
+    for (const FontInfo& entry : inUse) {
+        taken.insert(entry.refName);
+        if (alsoBaseNames)
+            taken.insert(entry.name);
+    }
+    for (int n = 0;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (taken.count(name) == 0)
+            return name;
+    }
 }
 
 std::string ImageTypeName(int type) {

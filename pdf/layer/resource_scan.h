@@ -32,6 +32,12 @@ std::string GetFontFileExtension(pdf_document* document, int xref);
 // null. Throws mu::Error.
 pdf_obj* FontDescriptor(pdf_obj* font);
 
+// The first of prefix + "0", prefix + "1", ... that no entry of `inUse` (entries of the
+// resource scan) has as `refName`, nor as `name` when `alsoBaseNames` (a font's base name):
+// new images are "fzImg<n>" by resource names, new forms "fzFrm<n>" by both. Never throws.
+std::string FirstFreeResourceName(const std::string& prefix, const std::vector<FontInfo>& inUse,
+                                  bool alsoBaseNames);
+
 // Name of a compressed-image type (FZ_IMAGE_JPEG -> "jpeg"); "n/a" for unknown types. Never
 // throws.
 std::string ImageTypeName(int type);

@@ -17,14 +17,6 @@ using namespace pdftest;
 
 namespace {
 
-struct OnePage {
-    explicit OnePage(const std::string& pdf) : tools(OpenPdf(pdf)), page(LoadPageTools(tools, 0)) {}
-    pdf_obj* PageFonts() const { return mu::Call(pdf_dict_getp, page.Object(), "Resources/Font"); }
-    int ObjectCount() const { return mu::Call(pdf_xref_len, tools.document.get()); }
-    PdfDocTools tools;
-    PdfPageTools page;
-};
-
 pdf_obj* Entry(pdf_obj* dict, const char* key) { return mu::Call(pdf_dict_gets, dict, key); }
 std::string NameOf(pdf_obj* dict, const char* key) {
     return mu::Call(pdf_to_name, mu::Call(pdf_dict_gets, dict, key));

@@ -271,6 +271,25 @@ TEST(FontFileExtension, ByTheDescriptorsFontFile) {
     EXPECT_EQ(GetFontFileExtension(document.get(), 0), "n/a");
 }
 
+TEST(FirstFreeResourceName, SkipsNamesInUse) {
+    // The page uses the form /fzFrm0, the image /fzImg0 and a font whose base name is fzFrm1.
+    PdfDocTools tools(OpenPdf(OnePagePdf(
+        "/Resources << /XObject << /fzFrm0 4 0 R /fzImg0 5 0 R >> /Font << /F1 6 0 R >> >>",
+        {StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", ""),
+         StreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      std::string(1, '\0')),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /fzFrm1 >>"})));
+    std::vector<FontInfo> inUse;
+    for (const int kind : {3, 2, 1})
+        for (FontInfo& entry : tools.GetPageResources(0, kind))
+            inUse.push_back(std::move(entry));
+    EXPECT_EQ(FirstFreeResourceName("fzFrm", inUse, true), "fzFrm2");
+    EXPECT_EQ(FirstFreeResourceName("fzFrm", inUse, false), "fzFrm1");
+    EXPECT_EQ(FirstFreeResourceName("fzImg", inUse, false), "fzImg1");
+    EXPECT_EQ(FirstFreeResourceName("fzImg", {}, false), "fzImg0");
+}
+
 TEST(ImageTypeName, ByMuPdfsNames) {
     EXPECT_EQ(ImageTypeName(FZ_IMAGE_JPEG), "jpeg");
     EXPECT_EQ(ImageTypeName(FZ_IMAGE_JBIG2), "jb2");

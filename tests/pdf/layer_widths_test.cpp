@@ -12,12 +12,6 @@ using namespace layertest;
 
 namespace {
 
-struct OnePage {
-    explicit OnePage(const std::string& pdf) : tools(OpenPdf(pdf)), page(LoadPageTools(tools, 0)) {}
-    PdfDocTools tools;
-    PdfPageTools page;
-};
-
 TEST(GetCharWidths, StandardFontIsMeasuredOnceAndThenServedFromTheCache) {
     OnePage one(OnePagePdf("/MediaBox [0 0 100 100]"));
     const int xref = one.page.InsertFont("helv", L"");
