@@ -9,6 +9,7 @@
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
+#include "pdf/layer/resource_scan.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ int PdfPageTools::InsertImage(const fz_rect& rect, const InsertImageOptions& opt
     const fz_rect clip = fz_transform_rect(rect, flip);
     const fz_matrix clipToPdf = fz_concat(flip, fz_invert_matrix(toPage));
 
-    const std::string name = FirstFreeName("fzImg", PageResourceNames(*this, false));
+    const std::string name = FirstFreeResourceName("fzImg", PageResourceEntries(*this), false);
     if (image.overlay)
         WrapContents();
     return InsertImageCore(clip, clipToPdf, name, image);

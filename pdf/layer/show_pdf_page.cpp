@@ -10,6 +10,7 @@
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
+#include "pdf/layer/resource_scan.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ int PdfPageTools::ShowPdfPage(const fz_rect& rect, PdfDocTools& source, int pno,
     const fz_matrix placement =
         fz_concat(fz_concat(sourceToPage, ComputeShowPageMatrix(visible, rect)), fz_invert_matrix(toPage));
 
-    const std::string name = FirstFreeName("fzFrm", PageResourceNames(*this, true));
+    const std::string name = FirstFreeResourceName("fzFrm", PageResourceEntries(*this), true);
     if (parent->graftId == source.graftId)
         return 0;
     auto map = parent->graftMaps.find(source.graftId);
