@@ -192,6 +192,8 @@ int PdfPageTools::InsertImageCore(const fz_rect& clip, const fz_matrix& clipToPd
             return 0;
     } else if (options.stream.empty() && options.fileName.empty()) {
         fz_pixmap* pixmap = options.pixmap;
+        if (pixmap == nullptr)
+            throw std::invalid_argument("no image given");
         width = pixmap->w;
         height = pixmap->h;
         unsigned char md5[16];
