@@ -12,6 +12,7 @@
 #include "ui/card_item_ui.h"
 #include "ui/crop_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/merge_single_page_wnd.h"
 #include "ui/pdf_view_wnd.h"
 #include "ui/split_wnd.h"
 
@@ -28,6 +29,8 @@ CBaseWnd* MakeToolWindow(int id) {
             return new CSplitWnd();
         case 4:
             return new CCropWnd();
+        case 15:
+            return new CMergeSinglePageWnd();
         case 16:
             return new CPdfViewWnd();
         default:

@@ -133,6 +133,9 @@ void CMergeSinglePageWnd::OnInitWindow() {
         });
     }
     CBaseWnd::OnInitWindow();
+    // The host may have laid the window out before it was initialised: the first refresh then
+    // cannot wait for the sheet's first move.
+    RefreshPreview(false);
 }
 
 // ---- edits of the list refresh the preview

@@ -9,6 +9,7 @@
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
+#include "pdf/layer/resource_scan.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ int PdfPageTools::InsertImage(const fz_rect& rect, const InsertImageOptions& opt
     const fz_rect clip = fz_transform_rect(rect, flip);
     const fz_matrix clipToPdf = fz_concat(flip, fz_invert_matrix(toPage));
 
-    const std::string name = FirstFreeName("fzImg", PageResourceNames(*this, false));
+    const std::string name = FirstFreeResourceName("fzImg", PageResourceEntries(*this), false);
     if (image.overlay)
         WrapContents();
     return InsertImageCore(clip, clipToPdf, name, image);
@@ -191,6 +192,8 @@ int PdfPageTools::InsertImageCore(const fz_rect& clip, const fz_matrix& clipToPd
             return 0;
     } else if (options.stream.empty() && options.fileName.empty()) {
         fz_pixmap* pixmap = options.pixmap;
+        if (pixmap == nullptr)
+            throw std::invalid_argument("no image given");
         width = pixmap->w;
         height = pixmap->h;
         unsigned char md5[16];

@@ -1,7 +1,5 @@
 #include "pdf/layer/resource_names.h"
 
-#include <vector>
-
 #include "pdf/layer/pdf_content.h"
 
 namespace {
@@ -12,31 +10,21 @@ constexpr int kForms = 3;
 
 }  // namespace
 
-std::unordered_set<std::string> PageResourceNames(PdfPageTools& tools, bool withBaseFonts) {
-    std::unordered_set<std::string> taken;
+std::vector<FontInfo> PageResourceEntries(PdfPageTools& tools) {
+    std::vector<FontInfo> entries;
     for (int kind : {kForms, kImages, kFonts}) {
-        for (const FontInfo& entry : tools.parent->GetPageResources(tools.number, kind)) {
-            taken.insert(entry.refName);
-            if (withBaseFonts && !entry.name.empty())
-                taken.insert(entry.name);
-        }
+        std::vector<FontInfo> found = tools.parent->GetPageResources(tools.number, kind);
+        entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     pdf_obj* resources = mu::Call(pdf_dict_get_inheritable, tools.Object(), PDF_NAME(Resources));
     pdf_obj* xobjects = mu::Call(pdf_dict_get, resources, PDF_NAME(XObject));
     const int count = mu::Call(pdf_dict_len, xobjects);
     for (int i = 0; i < count; ++i) {
-        const char* key = mu::Call(pdf_to_name, mu::Call(pdf_dict_get_key, xobjects, i));
-        taken.insert(key);
+        FontInfo key;
+        key.refName = mu::Call(pdf_to_name, mu::Call(pdf_dict_get_key, xobjects, i));
+        entries.push_back(std::move(key));
     }
-    return taken;
-}
-
-std::string FirstFreeName(const std::string& prefix, const std::unordered_set<std::string>& taken) {
-    for (size_t n = 0;; ++n) {
-        std::string name = prefix + std::to_string(n);
-        if (taken.count(name) == 0)
-            return name;
-    }
+    return entries;
 }
 
 pdf_obj* WritablePageXObjects(pdf_obj* page) {

@@ -14,6 +14,7 @@
 
 #include "app/text_util.h"
 #include "pdf/ops/merge_files.h"
+#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf_test_support.h"
@@ -42,6 +43,7 @@ struct Tally {
     std::atomic<int> opened{0};
     std::atomic<int> rendered{0};
     std::atomic<int> merged{0};
+    std::atomic<int> sheets{0};
 };
 
 // Everything wrong with one file, empty when all went well.
@@ -100,6 +102,31 @@ std::string CheckFile(const fs::path& file, const std::wstring& goodPdf, int goo
             problems += std::string(" merged file does not open: ") + error.what() + ";";
         }
     }
+
+    // Several pages per sheet: 2 x 2 on A4, the damaged file first.
+    const std::wstring sheetDir = work.File(L"sheets");
+    fs::create_directory(WideToUtf8(sheetDir));
+    NUpOptions grid;
+    grid.paper = &kPaperSizes.at(4);
+    grid.rows = 2;
+    grid.cols = 2;
+    const bool sheetsOk = PdfMergeToOnePage({input, goodPdf}, sheetDir + L"/sheets.pdf", grid);
+    const std::vector<std::wstring> sheetFiles = ListFolder(sheetDir);
+    if (!sheetsOk) {
+        if (!sheetFiles.empty())
+            problems += " failed sheets left files;";
+    } else if (sheetFiles != std::vector<std::wstring>{L"sheets.pdf"}) {
+        problems += " unexpected sheets output;";
+    } else {
+        ++tally.sheets;
+        try {
+            const int sheetPages = PageCount(sheetDir + L"/sheets.pdf");
+            if (sheetPages != (count + goodPages + 3) / 4)
+                problems += " " + std::to_string(sheetPages) + " sheets;";
+        } catch (const std::exception& error) {
+            problems += std::string(" sheets file does not open: ") + error.what() + ";";
+        }
+    }
     return problems;
 }
 
@@ -141,7 +168,7 @@ TEST(MalformedCorpus, EveryFileFailsCleanlyOrGivesAValidOutput) {
         report += problem + "\n";
     EXPECT_TRUE(problems.empty()) << report;
     std::cout << files.size() << " files: " << tally.opened << " counted, " << tally.rendered
-              << " rendered, " << tally.merged << " merged\n";
+              << " rendered, " << tally.merged << " merged, " << tally.sheets << " laid out on sheets\n";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "layer_fixtures.h"
 #include "pdf/layer/insert_image.h"
 #include "pdf/layer/resource_scan.h"
+#include "sheet_fixtures.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ protected:
         doc = std::make_unique<PdfDocTools>(pdf);
         page = LoadPageTools(*doc, 0);
     }
-    pdf_obj* XObject(const char* name) {
-        pdf_obj* resources = mu::Call(pdf_dict_get, page.Object(), PDF_NAME(Resources));
-        return mu::Call(pdf_dict_gets, mu::Call(pdf_dict_get, resources, PDF_NAME(XObject)), name);
-    }
+    pdf_obj* XObject(const char* name) { return sheettest::PageXObject(page.Object(), name); }
     pdftest::Picture Rendered() { return layertest::Render(pdf, folder.File(L"out.pdf")); }
 
     pdftest::TempFolder folder;
