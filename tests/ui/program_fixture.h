@@ -37,6 +37,8 @@ struct ProgramRun {
     CBaseWnd* ToolWindow(int id) const;
     // Advances the timer clock in steps of `stepMs`, settling after each.
     void Advance(int64_t totalMs, int64_t stepMs);
+    // The next message box is recorded in `into` as "title|text" and closed with `button`.
+    void RecordNextBox(std::vector<std::wstring>& into, const std::wstring& button = L"confirm_btn");
 };
 
 // Holds the worker thread in a task until Open (or the gate's end), so that work posted

@@ -71,6 +71,20 @@ int CountPages(const std::wstring& path) {
     }
 }
 
+std::vector<PageSize> PageSizes(const std::wstring& path) {
+    std::vector<PageSize> sizes;
+    try {
+        const mu::Document document = mu::OpenDocument(path);
+        for (int i = 0; i < mu::CountPages(document); ++i) {
+            const fz_rect box = mu::BoundPage(mu::LoadPage(document, i));
+            sizes.push_back({box.x1 - box.x0, box.y1 - box.y0});
+        }
+    } catch (const std::exception&) {
+        sizes.clear();
+    }
+    return sizes;
+}
+
 int PageNumberBySize(const std::wstring& path, int index) {
     try {
         const mu::Document document = mu::OpenDocument(path);

@@ -18,6 +18,12 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // Pages of a document; -1 when it cannot be opened.
 int CountPages(const std::wstring& path);
+// The size of every page in points, as shown; empty when the document cannot be opened.
+struct PageSize {
+    float width = 0;
+    float height = 0;
+};
+std::vector<PageSize> PageSizes(const std::wstring& path);
 // The source page number that page `index` (0-based) of a numbered PDF (or a copy of its pages)
 // shows, told by its width; -1 when it cannot be read.
 int PageNumberBySize(const std::wstring& path, int index);
