@@ -13,8 +13,6 @@
 class CMergeWnd : public CListToolWnd {
 public:
     std::wstring GetLayoutFile() const override;
-    // True from a save's start of the merge until its result is shown.
-    bool IsMerging() const { return merging; }
 
 protected:
     void OnInitWindow() override;

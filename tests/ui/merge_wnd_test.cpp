@@ -160,6 +160,33 @@ TEST_F(MergeRoadTest, ImagesBecomeOnePagePerImageInListOrder) {
     EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/ImgToPdf/0", "open/ImgToPdf/1"}));
 }
 
+TEST_F(MergeRoadTest, AMergeStillQueuedWhenItsWindowClosesWritesNothing) {
+    StartSignedIn("oPz-merge-0003", "关窗用户", false);
+    const std::wstring first = temp.Wide("first.pdf");
+    const std::wstring second = temp.Wide("second.pdf");
+    uitest::WriteNumberedPdf(first, 1);
+    uitest::WriteNumberedPdf(second, 2);
+    const fs::path output = temp.Path("never.pdf");
+    RunProgram([&](ProgramRun& run) {
+        run.Settle();
+        ASSERT_TRUE(run.ClickCard(1));
+        CBaseWnd* window = run.ToolWindow(1);
+        ASSERT_NE(window, nullptr);
+        run.driver.AnswerNextFileDialog({first, second});
+        ASSERT_TRUE(run.driver.Click(*window, L"file_btn"));
+        {
+            WorkerGate gate;
+            run.driver.AnswerNextFileDialog({output.wstring()});
+            ASSERT_TRUE(run.driver.Click(*window, L"save_btn"));
+            ASSERT_TRUE(run.driver.Click(*window, L"cancel_btn"));
+            ASSERT_TRUE(run.driver.WaitUntil([&run] { return run.ToolWindow(1) == nullptr; }));
+        }
+        run.Settle();
+        EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "no result box";
+    });
+    EXPECT_FALSE(fs::exists(output));
+}
+
 // ---- the checks before a merge
 
 struct CheckCase {

@@ -17,6 +17,8 @@
 #include "ui/base_wnd.h"
 #include "ui/organizer_wnd.h"
 #include "ui/pdf_item_ui.h"
+#include "ui/turned_picture.h"
+#include "pdf/ops/organize_pages.h"
 
 namespace {
 
@@ -196,6 +198,25 @@ TEST_F(OrganizerWndTest, SavingWhilePagesLoadIsRefusedAndAFileWithoutPagesKeepsT
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[2].title, L"成功") << Describe(boxes);
     EXPECT_EQ(uitest::SourcePages(File("saved.pdf")), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(OrganizerWndTest, ATurnedBmpPreviewShowsWhatTheSavedPageShows) {
+    const std::wstring bmp = File("halves.bmp");
+    uitest::WriteHalvesBmp(bmp, 40, 20);
+    const std::wstring copy = TurnedPicture(bmp, 1, true);
+    ASSERT_NE(copy, bmp) << "a picture that is no PNG is turned as well";
+    EXPECT_EQ(GetFileName(copy), L"halves_90.png");
+    EXPECT_EQ(copy.rfind(File("data/cache/"), 0), 0u) << "in the data folder's cache, not beside the picture";
+    // Turned clockwise, the red left half is on top.
+    EXPECT_EQ(uitest::ColourAt(copy, 0, 0.5f, 0.25f), 0xFF0000u);
+    EXPECT_EQ(uitest::ColourAt(copy, 0, 0.5f, 0.75f), 0x0000FFu);
+    PageRecord page;
+    page.quarterTurns = 1;
+    ASSERT_TRUE(PdfOrganizePages(File("turned.pdf"), {bmp}, {page}));
+    EXPECT_EQ(uitest::ColourAt(File("turned.pdf"), 0, 0.5f, 0.25f), 0xFF0000u);
+    EXPECT_EQ(uitest::ColourAt(File("turned.pdf"), 0, 0.5f, 0.75f), 0x0000FFu);
+    EXPECT_EQ(TurnedPicture(bmp, 1, true), copy) << "made once, used again";
+    EXPECT_EQ(TurnedPicture(bmp, 4, true), bmp) << "a full turn shows the picture itself";
 }
 
 TEST_F(OrganizerWndTest, EveryPageDeletedLeavesNothingToSave) {
