@@ -34,14 +34,6 @@ int WidthOf(ui::Window& window, const std::wstring& name) {
     return control != nullptr ? control->GetRect().Width() : -1;
 }
 
-std::vector<std::string> FileNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(MergeRoadTest, ThreePdfsOneDroppedAreMergedInListOrderAfterASortAndAMove) {
     StartSignedIn("oPz-merge-0001", "合并用户", false);
     const fs::path in = temp.Path("in");
@@ -57,9 +49,7 @@ TEST_F(MergeRoadTest, ThreePdfsOneDroppedAreMergedInListOrderAfterASortAndAMove)
     fs::create_directories(output.parent_path());
 
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(1));
-        CBaseWnd* window = run.ToolWindow(1);
+        CBaseWnd* window = run.OpenToolWindow(1);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->GetText(), L"合并");
         EXPECT_EQ(TextOf(*window, L"uoload_pdf_info_lbl"), L"支持打开多个文件");
@@ -112,7 +102,7 @@ TEST_F(MergeRoadTest, ThreePdfsOneDroppedAreMergedInListOrderAfterASortAndAMove)
         EXPECT_TRUE(run.driver.Find<ui::Button>(*window, L"save_btn")->IsEnabled());
     });
     EXPECT_EQ(uitest::SourcePages(output.wstring()), (std::vector<int>{1, 2, 3, 1, 1, 2}));
-    EXPECT_EQ(FileNames(output.parent_path()), std::vector<std::string>{"merged.pdf"});
+    EXPECT_EQ(uitest::FileNamesIn(output.parent_path().wstring()), std::vector<std::string>{"merged.pdf"});
     EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/merge/0", "open/merge/1"}));
 }
 
@@ -129,9 +119,7 @@ TEST_F(MergeRoadTest, ImagesBecomeOnePagePerImageInListOrder) {
     const fs::path output = temp.Path("pictures.pdf");
 
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(7));
-        CBaseWnd* window = run.ToolWindow(7);
+        CBaseWnd* window = run.OpenToolWindow(7);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->GetText(), L"图片转换PDF");
         run.driver.AnswerNextFileDialog({pictures[0], pictures[1]});
@@ -168,9 +156,7 @@ TEST_F(MergeRoadTest, AMergeStillQueuedWhenItsWindowClosesWritesNothing) {
     uitest::WriteNumberedPdf(second, 2);
     const fs::path output = temp.Path("never.pdf");
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(1));
-        CBaseWnd* window = run.ToolWindow(1);
+        CBaseWnd* window = run.OpenToolWindow(1);
         ASSERT_NE(window, nullptr);
         run.driver.AnswerNextFileDialog({first, second});
         ASSERT_TRUE(run.driver.Click(*window, L"file_btn"));
@@ -228,13 +214,26 @@ TEST_F(ToolWindowTest, MergeImageWindowWithoutPicturesAsksForThem) {
     CloseWindow(window);
 }
 
-TEST_F(ToolWindowTest, SaveDoesNothingWhileAMergeRuns) {
+// A merge window with two PDFs of 2 and 3 pages listed.
+class MergeWndTest : public ToolWindowTest {
+protected:
+    void SetUp() override {
+        ToolWindowTest::SetUp();
+        ASSERT_TRUE(OpenWindow(window));
+        uitest::WriteNumberedPdf(File("a.pdf"), 2);
+        uitest::WriteNumberedPdf(File("b.pdf"), 3);
+        window.AddFile(File("a.pdf"));
+        window.AddFile(File("b.pdf"));
+    }
+    void TearDown() override {
+        CloseWindow(window);
+        ToolWindowTest::TearDown();
+    }
+
     CMergeWnd window;
-    ASSERT_TRUE(OpenWindow(window));
-    uitest::WriteNumberedPdf(File("a.pdf"), 2);
-    uitest::WriteNumberedPdf(File("b.pdf"), 3);
-    window.AddFile(File("a.pdf"));
-    window.AddFile(File("b.pdf"));
+};
+
+TEST_F(MergeWndTest, SaveDoesNothingWhileAMergeRuns) {
     {
         WorkerGate gate;  // the merge waits in the worker's queue
         driver->AnswerNextFileDialog({File("merged.pdf")});
@@ -248,16 +247,9 @@ TEST_F(ToolWindowTest, SaveDoesNothingWhileAMergeRuns) {
     RunTasks();
     EXPECT_EQ(boxes.size(), 1u) << Describe(boxes);
     EXPECT_EQ(uitest::CountPages(File("merged.pdf")), 5);
-    CloseWindow(window);
 }
 
-TEST_F(ToolWindowTest, AFailedMergeLeavesTheWindowAsItWas) {
-    CMergeWnd window;
-    ASSERT_TRUE(OpenWindow(window));
-    uitest::WriteNumberedPdf(File("a.pdf"), 2);
-    uitest::WriteNumberedPdf(File("b.pdf"), 3);
-    window.AddFile(File("a.pdf"));
-    window.AddFile(File("b.pdf"));
+TEST_F(MergeWndTest, AFailedMergeLeavesTheWindowAsItWas) {
     uitest::WriteBytes(File("b.pdf"), "broken meanwhile");
     driver->AnswerNextFileDialog({File("merged.pdf")});
     RecordBoxes();
@@ -269,7 +261,6 @@ TEST_F(ToolWindowTest, AFailedMergeLeavesTheWindowAsItWas) {
     EXPECT_EQ(window.files.size(), 2u);
     EXPECT_FALSE(driver->Find(window, L"progress_ctrl")->IsVisible());
     EXPECT_TRUE(driver->Find(window, L"save_btn")->IsEnabled());
-    CloseWindow(window);
 }
 
 }  // namespace

@@ -53,14 +53,6 @@ bool IsShown(const CPdfItemUI& item, const std::wstring& name) {
     return control != nullptr && control->IsVisible();
 }
 
-std::vector<std::string> FileNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class OrganizerRoadTest : public ProgramTest {};
 
 TEST_F(OrganizerRoadTest, MoveTurnDeleteAndInsertAPictureThenSave) {
@@ -76,9 +68,7 @@ TEST_F(OrganizerRoadTest, MoveTurnDeleteAndInsertAPictureThenSave) {
     const std::wstring output = temp.Wide("edited.pdf");
 
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(5));
-        CBaseWnd* window = run.ToolWindow(5);
+        CBaseWnd* window = run.OpenToolWindow(5);
         ASSERT_NE(window, nullptr);
         ui::UiPoint at;
         ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
@@ -143,7 +133,7 @@ TEST_F(OrganizerRoadTest, MoveTurnDeleteAndInsertAPictureThenSave) {
     EXPECT_FLOAT_EQ(sizes[2].height, 103);
     EXPECT_EQ(uitest::PageNumberByColour(output, 1), 1);
     EXPECT_EQ(uitest::PageNumberByColour(output, 2), 3);
-    EXPECT_EQ(FileNames(pictures), (std::vector<std::string>{"insert.png", "insert_90.png"}))
+    EXPECT_EQ(uitest::FileNamesIn(pictures.wstring()), (std::vector<std::string>{"insert.png", "insert_90.png"}))
         << "nothing is written beside the user's picture";
     EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/organizer/0", "open/organizer/1"}));
 }

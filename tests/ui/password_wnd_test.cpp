@@ -80,9 +80,7 @@ TEST_F(PasswordRoadTest, EncryptWritesACopyOnlyTheTypedPasswordOpens) {
     const std::wstring output = temp.Wide("locked.pdf");
 
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(9));
-        CBaseWnd* window = run.ToolWindow(9);
+        CBaseWnd* window = run.OpenToolWindow(9);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->GetText(), L"添加密码");
         Drop(run, *window, input);
@@ -118,9 +116,7 @@ TEST_F(PasswordRoadTest, DecryptTakesALockedPdfAndNeedsItsPassword) {
     const std::wstring output = temp.Wide("out/open.pdf");
 
     RunProgram([&](ProgramRun& run) {
-        run.Settle();
-        ASSERT_TRUE(run.ClickCard(10));
-        CBaseWnd* window = run.ToolWindow(10);
+        CBaseWnd* window = run.OpenToolWindow(10);
         ASSERT_NE(window, nullptr);
         Drop(run, *window, locked);
         ASSERT_EQ(window->files.size(), 1u) << "the decrypt window takes a locked PDF";

@@ -35,6 +35,8 @@ struct ProgramRun {
     bool ClickCard(int id);
     // The open tool window of the card, or null.
     CBaseWnd* ToolWindow(int id) const;
+    // Settles, clicks the card and gives its tool window (null when none opened).
+    CBaseWnd* OpenToolWindow(int id);
     // Advances the timer clock in steps of `stepMs`, settling after each.
     void Advance(int64_t totalMs, int64_t stepMs);
     // The next message box is recorded in `into` as "title|text" and closed with `button`.

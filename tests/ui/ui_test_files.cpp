@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -95,6 +96,14 @@ int PageNumberBySize(const std::wstring& path, int index) {
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+std::vector<std::string> FileNamesIn(const std::wstring& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(WideToUtf8(folder)))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteHalvesBmp(const std::wstring& path, int width, int height) {

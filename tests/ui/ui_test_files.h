@@ -15,6 +15,8 @@ void WriteNumberedPdf(const std::wstring& path, int pageCount);
 void WritePng(const std::wstring& path, int width, int height);
 // A 24-bit BMP of `width` x `height` pixels: its left half red, its right half blue.
 void WriteHalvesBmp(const std::wstring& path, int width, int height);
+// The names of a folder's entries, sorted.
+std::vector<std::string> FileNamesIn(const std::wstring& folder);
 // Any bytes.
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 
