@@ -159,6 +159,24 @@ TEST_F(ToolWindowTest, OnlyTheDecryptWindowTakesALockedPdf) {
     EXPECT_FALSE(decrypt.CountFilePages(File("broken.pdf"), count));
 }
 
+TEST_F(ToolWindowTest, AFailedEncryptIsToldAndWritesNothing) {
+    CEncryptWnd window;
+    ASSERT_TRUE(OpenWindow(window));
+    uitest::WriteNumberedPdf(File("report.pdf"), 2);
+    window.AddFile(File("report.pdf"));
+    uitest::WriteBytes(File("report.pdf"), "no longer a PDF");
+    driver->Find<ui::RichEdit>(window, L"password_edit")->SetText(L"pw");
+    driver->AnswerNextFileDialog({File("locked.pdf")});
+    RecordBoxes();
+    ASSERT_TRUE(driver->Click(window, L"save_btn"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"错误提示");
+    EXPECT_EQ(boxes[0].text, L"加密PDF失败");
+    EXPECT_TRUE(driver->ShellRequests().empty());
+    EXPECT_EQ(uitest::FileNamesIn(temp.Wide()), (std::vector<std::string>{"data", "report.pdf"}));
+    CloseWindow(window);
+}
+
 // ---- the checks before a save
 
 struct CheckCase {
