@@ -263,6 +263,14 @@ void CBaseWnd::SortFiles() {
 
 // ---- the steps of a save
 
+std::vector<std::wstring> CBaseWnd::FilePaths() const {
+    std::vector<std::wstring> paths;
+    paths.reserve(files.size());
+    for (const FileRecord& record : files)
+        paths.push_back(record.path);
+    return paths;
+}
+
 bool CBaseWnd::CheckFileChosen(const std::wstring& missingText) {
     if (!files.empty())
         return true;
@@ -271,7 +279,10 @@ bool CBaseWnd::CheckFileChosen(const std::wstring& missingText) {
 }
 
 std::wstring CBaseWnd::AskSavePath(const std::wstring& operationTitle, const std::wstring& suffix) {
-    const std::wstring defaultName = MakeDatedName(GetFileStem(files.front().path) + suffix);
+    return AskSaveFile(operationTitle, MakeDatedName(GetFileStem(files.front().path) + suffix));
+}
+
+std::wstring CBaseWnd::AskSaveFile(const std::wstring& operationTitle, const std::wstring& defaultName) {
     const std::wstring output = SaveFileDialog(this, operationTitle, defaultName);
     if (output.empty())
         ShowMsgBox(this, kErrorTitle, L"请选择要保存的PDF文件");

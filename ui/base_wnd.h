@@ -68,11 +68,15 @@ protected:
     void OnInitWindow() override;
 
     // ---- the steps of a save
+    // Every listed file's path, in list order.
+    std::vector<std::wstring> FilePaths() const;
     // True when a file is chosen; otherwise the box "错误提示" / `missingText`.
     bool CheckFileChosen(const std::wstring& missingText);
     // The save dialog titled `operationTitle`, offering the date, the first file's stem and
     // `suffix`. Empty after the box "请选择要保存的PDF文件" when nothing was chosen.
     std::wstring AskSavePath(const std::wstring& operationTitle, const std::wstring& suffix);
+    // The same with `defaultName` offered as it is.
+    std::wstring AskSaveFile(const std::wstring& operationTitle, const std::wstring& defaultName);
     // Posts the "open" operation report for this tool to MiscThread (the task holds copies).
     void PostOperationReport(int fileCount);
     // "成功" / title + "完成,保存的文件为：" + path and the file manager on it, or

@@ -11,8 +11,13 @@
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
 #include "ui/crop_wnd.h"
+#include "ui/decrypt_wnd.h"
+#include "ui/encrypt_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/merge_image_wnd.h"
 #include "ui/merge_single_page_wnd.h"
+#include "ui/merge_wnd.h"
+#include "ui/organizer_wnd.h"
 #include "ui/pdf_view_wnd.h"
 #include "ui/split_wnd.h"
 
@@ -25,10 +30,20 @@ constexpr std::array<int, 15> kToolIds = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13
 // nothing).
 CBaseWnd* MakeToolWindow(int id) {
     switch (id) {
+        case 1:
+            return new CMergeWnd();
         case 2:
             return new CSplitWnd();
         case 4:
             return new CCropWnd();
+        case 5:
+            return new COrganizerWnd();
+        case 7:
+            return new CMergeImageWnd();
+        case 9:
+            return new CEncryptWnd();
+        case 10:
+            return new CDecryptWnd();
         case 15:
             return new CMergeSinglePageWnd();
         case 16:

@@ -304,14 +304,19 @@ bool CPdfDataProvider::AddFileRecord(const std::wstring& path, FileRecord& recor
     record.name = GetFileName(path);
     record.sizeText = Utf8ToWide(FormatFileSize(GetFileSize64(path)));
     record.createTime = FileCreateTimeText(path);
-    const int count = IsImageFile(path) ? 1 : PdfGetPageCount(path);
-    if (count <= 0)
+    int count = 0;
+    if (!CountFilePages(path, count))
         return false;
     record.pageCount = count;
     record.addOrder = nextAddOrder++;
     record.oldIndex = static_cast<int>(files.size());
     files.push_back(record);
     return true;
+}
+
+bool CPdfDataProvider::CountFilePages(const std::wstring& path, int& count) {
+    count = IsImageFile(path) ? 1 : PdfGetPageCount(path);
+    return count > 0;
 }
 
 void CPdfDataProvider::AddFileFromDialog(ui::Window* parent, int insertIndex) {

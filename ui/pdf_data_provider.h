@@ -95,6 +95,10 @@ public:
     // listed (exact text; the box "文件添加重复", unless the test is skipped) and for a file
     // that cannot be opened as a document (PdfGetPageCount has shown its notice).
     virtual bool AddFileRecord(const std::wstring& path, FileRecord& record, bool skipDuplicateTest);
+    // The page count AddFileRecord records: 1 for an image, PdfGetPageCount for anything else.
+    // False (the file is not added) when the file cannot be taken; a window that takes other
+    // files (locked PDFs) counts them itself.
+    virtual bool CountFilePages(const std::wstring& path, int& count);
     // Asks for one more PDF or image (same file allowed again) and loads its pages at
     // `insertIndex`. A refused file gives the box "选择的文件不是PDF文件" over `parent`.
     virtual void AddFileFromDialog(ui::Window* parent, int insertIndex);

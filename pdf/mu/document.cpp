@@ -14,11 +14,21 @@ Document OpenDocument(const std::string& utf8Path) {
     return document;
 }
 
-Document OpenDocument(const std::wstring& path) {
-    const std::string utf8 = WideToUtf8(path);
+namespace {
+
+std::string DocumentPath(const std::wstring& path) {
+    std::string utf8 = WideToUtf8(path);
     if (utf8.empty())
         throw Error(FZ_ERROR_GENERIC, "empty or unconvertible path");
-    return OpenDocument(utf8);
+    return utf8;
+}
+
+}  // namespace
+
+Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenLockedDocument(const std::wstring& path) {
+    return Own(fz_open_document, DocumentPath(path).c_str());
 }
 
 PdfDocument PdfView(const Document& document) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/mu/document.h"
 #include "pdf/ops/crop_pages.h"
+#include "pdf/ops/decrypt_file.h"
+#include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/images_to_pdf.h"
 #include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
@@ -24,6 +27,8 @@ struct WritingCase {
     std::function<bool(const std::wstring& input, const std::wstring& plain,
                        const std::wstring& output)>
         run;
+    // What opens the output (the encrypted copy needs its password).
+    const char* outputPassword = "";
 };
 
 const CropRect kCrop = {0, 0, 100, 100};
@@ -44,7 +49,18 @@ const WritingCase kWritingCases[] = {
     {"Merge", [](auto& in, auto& plain, auto& out) { return PdfMergeFiles(nullptr, {plain, in}, out); }},
     {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
     {"InsertImages", [](auto& in, auto&, auto& out) { return PdfInsertImages(in, {}, out); }},
+    {"Encrypt", [](auto& in, auto&, auto& out) { return PdfEncryptFile(in, out, "secret"); }, "secret"},
+    // A wrong password: a plain input opens without one, a locked one stays shut.
+    {"Decrypt", [](auto& in, auto&, auto& out) { return PdfDecryptFile(in, out, "wrong"); }},
 };
+
+// The pages of an output, opened with the case's password.
+int OutputPageCount(const std::wstring& path, const char* password) {
+    const mu::Document document = mu::OpenLockedDocument(path);
+    if (!mu::Call(fz_authenticate_password, document.get(), password))
+        return -1;
+    return mu::CountPages(document);
+}
 
 class WritingOperation : public testing::TestWithParam<WritingCase> {
 protected:
@@ -70,7 +86,7 @@ TEST_P(WritingOperation, PasswordLockedInputFailsWithoutOutput) {
 
 TEST_P(WritingOperation, SucceedsOnAPlainInput) {
     ASSERT_TRUE(GetParam().run(input, plain, output));
-    EXPECT_GT(PageCount(output), 0);
+    EXPECT_GT(OutputPageCount(output, GetParam().outputPassword), 0);
     EXPECT_EQ(folder.List(), inputsAndOutput);
 }
 
@@ -96,7 +112,7 @@ TEST_P(WritingOperation, FailureKeepsAnExistingOutput) {
 TEST_P(WritingOperation, SuccessReplacesAnExistingOutput) {
     WriteText(output, "the user's earlier file");
     ASSERT_TRUE(GetParam().run(input, plain, output));
-    EXPECT_GT(PageCount(output), 0);
+    EXPECT_GT(OutputPageCount(output, GetParam().outputPassword), 0);
     EXPECT_EQ(folder.List(), inputsAndOutput);
 }
 

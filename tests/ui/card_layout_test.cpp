@@ -108,15 +108,15 @@ TEST_F(CardLayoutTest, ACardWithoutAWindowReportsAndOpensNothing) {
     RunProgram([&](ProgramRun& run) {
         run.Settle();
         const size_t windows = run.driver.Windows().size();
-        // "合并" has no window in this version; id 6 belongs to no card at all.
-        ASSERT_TRUE(run.ClickCard(1));
+        // "合并一页" has no window in this version; id 6 belongs to no card at all.
+        ASSERT_TRUE(run.ClickCard(15));
         CCardItemUI stray(&run.main);
         stray.SetCardInfo({6, L"无", L"", L"", L"none"});
         EXPECT_TRUE(run.main.GetCardLayout()->OnBtnClick(&stray));
         run.Settle();
         EXPECT_EQ(run.driver.Windows().size(), windows);
-        EXPECT_EQ(run.ToolWindow(1), nullptr);
-        EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/merge/0", "init/none/0"}));
+        EXPECT_EQ(run.ToolWindow(15), nullptr);
+        EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/mergeSingle/0", "init/none/0"}));
     });
 }
 

@@ -97,6 +97,18 @@ bool ProgramRun::ClickCard(int id) {
     return driver.ClickAt(main, {r.left + r.Width() / 2, r.top + r.Height() / 2});
 }
 
+CBaseWnd* ProgramRun::OpenToolWindow(int id) {
+    Settle();
+    return ClickCard(id) ? ToolWindow(id) : nullptr;
+}
+
+void ProgramRun::RecordNextBox(std::vector<std::wstring>& into, const std::wstring& button) {
+    driver.OnNextModal([this, &into, button](ui::Window& box) {
+        into.push_back(TextOf(box, L"MessageTitle") + L"|" + TextOf(box, L"MessageText"));
+        driver.Click(box, button);
+    });
+}
+
 CBaseWnd* ProgramRun::ToolWindow(int id) const {
     return main.GetCardLayout() != nullptr ? main.GetCardLayout()->GetToolWindow(id) : nullptr;
 }

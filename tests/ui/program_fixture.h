@@ -35,8 +35,12 @@ struct ProgramRun {
     bool ClickCard(int id);
     // The open tool window of the card, or null.
     CBaseWnd* ToolWindow(int id) const;
+    // Settles, clicks the card and gives its tool window (null when none opened).
+    CBaseWnd* OpenToolWindow(int id);
     // Advances the timer clock in steps of `stepMs`, settling after each.
     void Advance(int64_t totalMs, int64_t stepMs);
+    // The next message box is recorded in `into` as "title|text" and closed with `button`.
+    void RecordNextBox(std::vector<std::wstring>& into, const std::wstring& button = L"confirm_btn");
 };
 
 // Holds the worker thread in a task until Open (or the gate's end), so that work posted

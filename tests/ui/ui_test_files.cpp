@@ -1,8 +1,11 @@
 #include "ui_test_files.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -75,6 +78,20 @@ int CountPages(const std::wstring& path) {
     }
 }
 
+std::vector<PageSize> PageSizes(const std::wstring& path) {
+    std::vector<PageSize> sizes;
+    try {
+        const mu::Document document = mu::OpenDocument(path);
+        for (int i = 0; i < mu::CountPages(document); ++i) {
+            const fz_rect box = mu::BoundPage(mu::LoadPage(document, i));
+            sizes.push_back({box.x1 - box.x0, box.y1 - box.y0});
+        }
+    } catch (const std::exception&) {
+        sizes.clear();
+    }
+    return sizes;
+}
+
 int PageNumberBySize(const std::wstring& path, int index) {
     try {
         const mu::Document document = mu::OpenDocument(path);
@@ -82,6 +99,62 @@ int PageNumberBySize(const std::wstring& path, int index) {
         return static_cast<int>(std::lround(box.x1 - box.x0)) - 100;
     } catch (const std::exception&) {
         return -1;
+    }
+}
+
+std::vector<std::string> FileNamesIn(const std::wstring& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(WideToUtf8(folder)))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteHalvesBmp(const std::wstring& path, int width, int height) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const int imageSize = stride * height;
+    std::string bmp(54 + static_cast<size_t>(imageSize), '\0');
+    auto put32 = [&bmp](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bmp[26] = 1;   // planes
+    bmp[28] = 24;  // bits per pixel
+    put32(34, static_cast<uint32_t>(imageSize));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            char* pixel = &bmp[54 + static_cast<size_t>(y * stride + x * 3)];  // blue, green, red
+            const bool left = x < width / 2;
+            pixel[0] = static_cast<char>(left ? 0 : 255);
+            pixel[2] = static_cast<char>(left ? 255 : 0);
+        }
+    }
+    WriteBytes(path, bmp);
+}
+
+unsigned ColourAt(const std::wstring& path, int index, float fx, float fy) {
+    try {
+        const mu::Document document = mu::OpenDocument(path);
+        const mu::Pixmap pixmap = mu::Own(fz_new_pixmap_from_page_number, document.get(), index, fz_identity,
+                                          fz_device_rgb(mu::Ctx()), 0);
+        fz_pixmap* pix = pixmap.get();
+        const int width = fz_pixmap_width(mu::Ctx(), pix);
+        const int height = fz_pixmap_height(mu::Ctx(), pix);
+        const int x = std::clamp(static_cast<int>(fx * width), 0, width - 1);
+        const int y = std::clamp(static_cast<int>(fy * height), 0, height - 1);
+        const unsigned char* pixel = fz_pixmap_samples(mu::Ctx(), pix) +
+                                     static_cast<size_t>(y) * fz_pixmap_stride(mu::Ctx(), pix) +
+                                     static_cast<size_t>(x) * fz_pixmap_components(mu::Ctx(), pix);
+        return (unsigned(pixel[0]) << 16) | (unsigned(pixel[1]) << 8) | pixel[2];
+    } catch (const std::exception&) {
+        return 0xFFFFFFFFu;
     }
 }
 

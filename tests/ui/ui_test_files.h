@@ -16,11 +16,25 @@ void WriteNumberedPdf(const std::wstring& path, int pageCount);
 void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& objects);
 // A plain white PNG of `width` x `height` pixels.
 void WritePng(const std::wstring& path, int width, int height);
+// A 24-bit BMP of `width` x `height` pixels: its left half red, its right half blue.
+void WriteHalvesBmp(const std::wstring& path, int width, int height);
+// The names of a folder's entries, sorted.
+std::vector<std::string> FileNamesIn(const std::wstring& folder);
 // Any bytes.
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // Pages of a document; -1 when it cannot be opened.
 int CountPages(const std::wstring& path);
+// The size of every page in points, as shown; empty when the document cannot be opened.
+struct PageSize {
+    float width = 0;
+    float height = 0;
+};
+std::vector<PageSize> PageSizes(const std::wstring& path);
+// The colour (0xRRGGBB) of page `index` of a document or picture, rendered, at the point that
+// lies the fractions `fx`, `fy` of its width and height from its top-left corner; 0xFFFFFFFF when
+// it cannot be read.
+unsigned ColourAt(const std::wstring& path, int index, float fx, float fy);
 // The source page number that page `index` (0-based) of a numbered PDF (or a copy of its pages)
 // shows, told by its width; -1 when it cannot be read.
 int PageNumberBySize(const std::wstring& path, int index);
