@@ -208,6 +208,25 @@ const FailureCase kFailureCases[] = {
      }},
 };
 
+// Settings and logs must never land beside the executable: the user is told and nothing runs.
+TEST_F(StartupTest, DataFolderTakenByAFileEndsWithANotice)
+{
+    MainThreadOptions options = Options();
+    temp.Write("data", "a file where the data folder should be");
+    bool windowMade = false;
+    options.makeMainWindow = [&]() -> ui::WindowImplBase* {
+        windowMade = true;
+        return new CMainWnd();
+    };
+    EXPECT_NE(RunMainThread(options), 0);
+    EXPECT_FALSE(windowMade);
+    ASSERT_EQ(driver->PlainNotices().size(), 1u);
+    EXPECT_NE(driver->PlainNotices()[0].text.find(L"数据文件夹无法使用"), std::wstring::npos);
+    EXPECT_NE(driver->PlainNotices()[0].text.find(temp.Wide("data")), std::wstring::npos);
+    EXPECT_FALSE(ui::ThreadManager::IsThreadRegistered(kMiscThread));
+    EXPECT_TRUE(driver->Windows().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Startup, StartupFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
