@@ -6,7 +6,7 @@
 //   pz_bench merge <out.pdf> <in.pdf>...
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
-//   pz_bench split-rule <in.pdf> <rule>               what the split window does at a keystroke
+//   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +58,8 @@ int Run(const std::vector<std::string>& args) {
         return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
     }
     if (command == "split-rule" && args.size() == 3) {
-        const int pages = PdfGetPageCount(Utf8ToWide(args[1]));
+        const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;
+        const int pages = count ? ToInt(args[1].c_str()) : PdfGetPageCount(Utf8ToWide(args[1]));
         const SplitGroups groups = ParseSplitRule(pages, Utf8ToWide(args[2]));
         const std::wstring description = DescribeSplitGroups(groups);
         std::printf("pages %d, documents %lld, description %zu characters\n", pages,

@@ -3,40 +3,21 @@
 // counted page renders or fails cleanly), and a merge holds exactly the counted pages.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "fuzz/fuzz_support.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        const fs::path path = fs::temp_directory_path() / ("pz-fuzz-pdf-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path& work = WorkFolder();
+    using fuzz::Check;
+    const fs::path& work = fuzz::ScratchFolder("pdf");
     const std::wstring input = Utf8ToWide((work / "input.pdf").string());
     const std::wstring merged = Utf8ToWide((work / "merged.pdf").string());
     const std::wstring pictures = Utf8ToWide((work / "pictures").string());

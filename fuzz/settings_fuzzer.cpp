@@ -2,31 +2,20 @@
 // fails badly, and whatever was read is written back and read again unchanged.
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "app/app_context.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // A data folder of this process, made once; conf.dat in it is replaced by every input.
 const std::wstring& DataFolder() {
     static const std::wstring folder = [] {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                           ("pz-fuzz-settings-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
         AppContextEnvironment environment;
-        environment.dataFolder = Utf8ToWide(path.string());
+        environment.dataFolder = Utf8ToWide(fuzz::ScratchFolder("settings").string());
         environment.macAddress = [](std::string& text) {
             text = "00-11-22-33-44-55";
             return true;
@@ -42,6 +31,7 @@ const std::wstring& DataFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using fuzz::Check;
     CAppContext& context = CAppContext::Instance();
     const std::wstring conf = DataFolder() + L"/conf.dat";
     Check(WriteFileReplacing(conf, std::string(reinterpret_cast<const char*>(data), size)));

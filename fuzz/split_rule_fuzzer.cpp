@@ -3,26 +3,22 @@
 // Input: four bytes of page count, then the rule in UTF-8.
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/split_rule.h"
 #include "app/text_util.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
 // The description never grows past its 200 listed documents and the line that counts the rest.
 constexpr size_t kMaxDescription = 201 * 128;
 
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using fuzz::Check;
     if (size < sizeof(int32_t))
         return 0;
     int32_t pageCount = 0;
