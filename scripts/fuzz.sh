@@ -20,9 +20,13 @@ else
   echo "fuzz: no malformed-PDF corpus at $corpus; the PDF target starts from tests/data only" >&2
 fi
 
-# Files the targets write go to memory when it can be had: the settings target saves on every
-# input, and a disk would make it crawl.
-if [[ -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+# Files the targets write go to memory when it can be had (the settings target saves on every
+# input, and a disk would make it crawl), in a folder removed at the end.
+scratch_base="$root/build/fuzz"
+if [[ -w /dev/shm ]]; then scratch_base=/dev/shm; fi
+TMPDIR="$(mktemp -d -p "$scratch_base" pz-fuzz.XXXXXX)"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 work="$root/build/fuzz/runs"
 findings="$root/build/fuzz/findings"
