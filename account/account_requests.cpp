@@ -62,9 +62,11 @@ bool QueryLoginStatusUnguarded(const std::string& stateToken) {
         response.code != 1) {
         return false;
     }
-    // A confirmation that names nobody cannot sign anybody in.
+    // A confirmation that names nobody cannot sign anybody in; one whose names could not be
+    // kept in the settings file would sign in only until the program ends.
     const std::string openId = WideToAnsi(response.user.openid);
-    if (openId.empty()) {
+    if (openId.empty() || !IsStorableSetting(openId) ||
+        !IsStorableSetting(WideToUtf8(response.user.nickname))) {
         return false;
     }
     // The picture comes first, so the user appears with it at once; no lock is held across the

@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 #include <pwd.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -74,16 +73,6 @@ std::wstring DefaultDataFolder()
     return home.empty() ? std::wstring() : home + L"/.config/pelzorvin";
 }
 
-std::wstring ChooseDataFolder(const std::wstring& requested)
-{
-    const std::wstring folder = requested.empty() ? DefaultDataFolder() : requested;
-    if (!folder.empty() && EnsureDirectory(folder)) {
-        // Settings, logs and the user's files live here: owner-only, also for an older folder.
-        ::chmod(WideToUtf8(folder).c_str(), 0700);
-        return folder;
-    }
-    return GetModuleFolder();
-}
 
 unsigned DeviceSeed()
 {
@@ -107,16 +96,6 @@ std::string RandomMachineText(unsigned seed)
     return text;
 }
 
-// A value with a line break or another control character would change the INI text's lines.
-bool IsSafeValue(const std::string& value)
-{
-    for (const char c : value) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Unsafe values are written empty rather than refusing the whole save: the other keys (above
 // all the machine identifier and the signed-in user) still reach the file.
@@ -124,7 +103,7 @@ void AppendSetting(std::string& text, const char* key, const std::string& value)
 {
     text += key;
     text += " = ";
-    if (IsSafeValue(value)) {
+    if (IsStorableSetting(value)) {
         text += value;
     }
     text += "\r\n";
@@ -159,6 +138,16 @@ std::string SystemVersion()
 }
 
 }  // namespace
+
+bool IsStorableSetting(const std::string& value)
+{
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string KernelReleaseVersion(const std::string& release)
 {
@@ -215,7 +204,23 @@ bool CAppContext::Init(const AppContextEnvironment& environment)
         latestVersionUrl.clear();
     }
 
-    dataFolder = ChooseDataFolder(environment.dataFolder);
+    {
+        std::lock_guard<std::mutex> lock(signInMutex);
+        keepConfigFile = false;
+    }
+    dataFolder.clear();
+    unusableDataFolder.clear();
+
+    // Settings and logs go to the data folder or nowhere: never beside the executable, which
+    // may be shared or read-only. Missing levels are made owner-only; a folder that exists is
+    // used as it is.
+    const std::wstring folder =
+        environment.dataFolder.empty() ? DefaultDataFolder() : environment.dataFolder;
+    if (!folder.empty() && EnsureDirectory(folder)) {
+        dataFolder = folder;
+    } else {
+        unusableDataFolder = folder;
+    }
     if (environment.initLogger) {
         InitLogger(dataFolder);
     }
@@ -247,6 +252,10 @@ bool CAppContext::Init(const AppContextEnvironment& environment)
     systemVersion = SystemVersion();
     systemArchitecture = 2;
     spdlog::info("开始启动，当前版本：{}", WideToUtf8(version));
+    if (dataFolder.empty()) {
+        spdlog::error("the data folder cannot be used: {}", WideToUtf8(unusableDataFolder));
+        return false;
+    }
     return true;
 }
 
@@ -259,16 +268,22 @@ bool CAppContext::LoadConfig()
 {
     const std::wstring path = ConfigFilePath();
     std::string bytes;
-    if (path.empty() || !ReadFileBytes(path, bytes, kMaxConfigBytes)) {
-        return false;
-    }
     CSimpleIniA ini(true);
-    if (ini.LoadData(bytes.data(), bytes.size()) < 0) {
+    if (path.empty() || !ReadFileBytes(path, bytes, kMaxConfigBytes) ||
+        ini.LoadData(bytes.data(), bytes.size()) < 0) {
+        // A file that is there but cannot be read may still hold the sign-in: it is never
+        // written over (this run keeps its values in memory only).
+        if (!path.empty() && FileExists(path)) {
+            spdlog::warn("the settings file cannot be read and is left as it is");
+            std::lock_guard<std::mutex> lock(signInMutex);
+            keepConfigFile = true;
+        }
         return false;
     }
     const std::string image = ini.GetValue(kSection, "userImage", "");
     machineId = ini.GetValue(kSection, "userId", "");
     std::lock_guard<std::mutex> lock(signInMutex);
+    keepConfigFile = false;
     openId = ini.GetValue(kSection, "token", "");
     userName = Utf8ToWide(ini.GetValue(kSection, "userName", ""));
     userImage = IsProgramUserImage(image) ? Utf8ToWide(image) : std::wstring();
@@ -279,7 +294,7 @@ void CAppContext::SaveConfig()
 {
     std::lock_guard<std::mutex> lock(signInMutex);
     const std::wstring path = ConfigFilePath();
-    if (path.empty()) {
+    if (path.empty() || keepConfigFile) {
         return;
     }
     // Written by hand: SimpleIni ends lines with LF on Linux, and the file's lines end in CRLF.

@@ -23,6 +23,10 @@ struct SignInState {
     std::wstring userImage;
 };
 
+// True when a settings value can be written as it is: a line break or another control
+// character would change the settings file's lines, so such a value is never stored.
+bool IsStorableSetting(const std::string& value);
+
 // "major.minor.patch" from a kernel release such as "6.1.0-18-amd64" (a missing part is 0);
 // empty when the release does not start with a number.
 std::string KernelReleaseVersion(const std::string& release);
@@ -31,9 +35,13 @@ class CAppContext {
 public:
     static CAppContext& Instance();
 
+    // False when there is no usable data folder (unusableDataFolder names the one tried): the
+    // program then must not go on, as nothing it keeps could be saved.
     bool Init();
     bool Init(const AppContextEnvironment& environment);
-    bool LoadConfig();   // true when the settings file could be read
+    // True when the settings file could be read. A file that exists but cannot be read is kept:
+    // SaveConfig then writes nothing for the rest of the run.
+    bool LoadConfig();
     void SaveConfig();   // rewrites the settings file; takes signInMutex itself
 
     std::wstring ConfigFilePath() const;  // empty while there is no data folder
@@ -54,7 +62,8 @@ public:
     std::string systemVersion;
     int systemArchitecture = 0;
     std::wstring version;
-    std::wstring dataFolder;
+    std::wstring dataFolder;          // empty when it cannot be used
+    std::wstring unusableDataFolder;  // the folder tried when dataFolder is empty (may be empty)
 
 private:
     CAppContext() = default;
@@ -65,4 +74,5 @@ private:
     std::wstring latestVersion;
     std::wstring latestVersionUrl;
     mutable std::mutex signInMutex;
+    bool keepConfigFile = false;  // written by LoadConfig, read under signInMutex by SaveConfig
 };

@@ -6,7 +6,8 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -29,11 +30,19 @@ spdlog::sink_ptr MakeFileSink(const std::wstring& dataFolder)
     if (!EnsureDirectory(folder)) {
         return nullptr;
     }
-    // The log may name files and the user: owner-only, even for a folder an older run made.
-    ::chmod(WideToUtf8(folder).c_str(), 0700);
+    // The log may name files and the user: a new log file is owner-only, like the settings
+    // file (spdlog itself would create it with the default mode).
+    spdlog::file_event_handlers handlers;
+    handlers.before_open = [](const spdlog::filename_t& name) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    };
     try {
         return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            WideToUtf8(folder + L"/pelzorvin.log"), kMaxLogFileBytes, kOlderLogFiles, false);
+            WideToUtf8(folder + L"/pelzorvin.log"), kMaxLogFileBytes, kOlderLogFiles, false,
+            handlers);
     } catch (const spdlog::spdlog_ex&) {
         return nullptr;
     }

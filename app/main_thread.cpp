@@ -32,10 +32,15 @@ MainThread::~MainThread() = default;
 
 void MainThread::OnInit()
 {
-    if (m_options.environment) {
-        CAppContext::Instance().Init(*m_options.environment);
-    } else {
-        CAppContext::Instance().Init();
+    CAppContext& context = CAppContext::Instance();
+    const bool ready = m_options.environment ? context.Init(*m_options.environment) : context.Init();
+    if (!ready) {
+        // Without its data folder nothing the user does could be kept: say so rather than run.
+        const std::wstring& folder = context.unusableDataFolder;
+        FailStartup(L"程序的数据文件夹无法使用，程序无法启动。" +
+                    (folder.empty() ? std::wstring(L"\n\n未找到用户的主文件夹。")
+                                    : L"\n\n文件夹：" + folder + L"\n请确认该路径不是文件，并且可以创建和写入。"));
+        return;
     }
 
     // Tasks posted before the thread runs wait in its queue.

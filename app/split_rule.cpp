@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/text_util.h"
 #include "kit/base/string_util.h"
 
 namespace {
@@ -12,6 +13,10 @@ namespace {
 // A rule typed with a Chinese input method carries full-width separators.
 constexpr wchar_t kFullWidthComma = 0xFF0C;
 constexpr wchar_t kFullWidthHyphen = 0xFF0D;
+// Longer documents are described by their first and last page.
+constexpr int64_t kMaxListedPages = 20;
+// Documents after these are only counted.
+constexpr int64_t kMaxDescribedDocuments = 200;
 
 // Reads a number the way std::stoi does (leading white space, optional sign, decimal digits,
 // the rest ignored), without its exceptions: nothing when no digit follows or the value is
@@ -58,12 +63,25 @@ bool CloseGroupAt(int64_t end, int64_t pageCount, int64_t& last, SplitGroups& gr
     end = std::min(end, pageCount);
     if (end <= last)
         return false;
-    std::vector<int> group;
-    for (int64_t page = last + 1; page <= end; ++page)
-        group.push_back(static_cast<int>(page));
-    groups.push_back(std::move(group));
+    groups.push_back({static_cast<int>(last + 1), static_cast<int>(end), false});
     last = end;
     return true;
+}
+
+std::wstring DescribePages(int first, int last)
+{
+    const int64_t count = static_cast<int64_t>(last) - first + 1;
+    std::wstring text;
+    if (count > kMaxListedPages) {
+        return L"第 " + IntToWString(first) + L" 页 至 第 " + IntToWString(last) + L" 页（共 " +
+               std::to_wstring(count) + L" 页）";
+    }
+    for (int64_t page = first; page <= last; ++page) {
+        if (page > first)
+            text += L" 和 ";
+        text += L"第 " + IntToWString(static_cast<int>(page)) + L" 页";
+    }
+    return text;
 }
 
 }  // namespace
@@ -102,12 +120,37 @@ SplitGroups ParseSplitRule(int pageCount, const std::wstring& rule)
             break;
         // Single pages up to the range's end, never beyond the last page.
         const int64_t end = std::min<int64_t>(*to, pageCount);
-        for (int64_t page = *from + 1; page <= end; ++page) {
-            groups.push_back({static_cast<int>(page)});
-            last = page;
+        if (end > last) {
+            groups.push_back({static_cast<int>(last + 1), static_cast<int>(end), true});
+            last = end;
         }
     }
 
     CloseGroupAt(pageCount, pageCount, last, groups);  // the pages after the last closed one
     return groups;
+}
+
+int64_t CountDocuments(const SplitGroups& groups)
+{
+    int64_t count = 0;
+    for (const SplitRun& run : groups)
+        count += run.eachPage ? static_cast<int64_t>(run.last) - run.first + 1 : 1;
+    return count;
+}
+
+std::wstring DescribeSplitGroups(const SplitGroups& groups)
+{
+    std::wstring text;
+    ForEachDocument(groups, [&](int64_t number, int first, int last) {
+        if (number > kMaxDescribedDocuments)
+            return false;
+        text += L"文档 #" + std::to_wstring(number) + L"：" + DescribePages(first, last) + L"\n";
+        return true;
+    });
+    const int64_t count = CountDocuments(groups);
+    if (count > kMaxDescribedDocuments) {
+        text += L"……其余 " + std::to_wstring(count - kMaxDescribedDocuments) + L" 个文档未列出，共 " +
+                std::to_wstring(count) + L" 个文档\n";
+    }
+    return text;
 }

@@ -6,6 +6,7 @@
 //   pz_bench merge <out.pdf> <in.pdf>...
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
+//   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,16 @@
 #include "app/text_util.h"
 #include "bench_inputs.h"
 #include "pdf/ops/crop_pages.h"
+#include "app/split_rule.h"
 #include "pdf/ops/merge_files.h"
+#include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|rotate|crop ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|rotate|crop|split-rule ...\n");
     return 2;
 }
 
@@ -53,6 +56,15 @@ int Run(const std::vector<std::string>& args) {
         const CropRect rect = {ToInt(args[3].c_str()), ToInt(args[4].c_str()),
                                ToInt(args[5].c_str()), ToInt(args[6].c_str())};
         return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
+    }
+    if (command == "split-rule" && args.size() == 3) {
+        const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;
+        const int pages = count ? ToInt(args[1].c_str()) : PdfGetPageCount(Utf8ToWide(args[1]));
+        const SplitGroups groups = ParseSplitRule(pages, Utf8ToWide(args[2]));
+        const std::wstring description = DescribeSplitGroups(groups);
+        std::printf("pages %d, documents %lld, description %zu characters\n", pages,
+                    static_cast<long long>(CountDocuments(groups)), description.size());
+        return 0;
     }
     return Usage();
 }

@@ -14,6 +14,7 @@ packages=(
   libcpp-httplib-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   mupdf-tools qpdf
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

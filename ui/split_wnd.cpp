@@ -18,20 +18,6 @@ const wchar_t kExampleHeader[] =
 
 }  // namespace
 
-std::wstring DescribeSplitGroups(const SplitGroups& groups) {
-    std::wstring text;
-    for (size_t k = 0; k < groups.size(); ++k) {
-        text += L"文档 #" + IntToWString(static_cast<int>(k + 1)) + L"：";
-        for (size_t i = 0; i < groups[k].size(); ++i) {
-            if (i > 0)
-                text += L" 和 ";
-            text += L"第 " + IntToWString(groups[k][i]) + L" 页";
-        }
-        text += L"\n";
-    }
-    return text;
-}
-
 std::wstring CSplitWnd::GetLayoutFile() const {
     return L"splitWnd.xml";
 }

@@ -12,9 +12,6 @@ namespace ui {
 class RichEdit;
 }
 
-// One line per group: "文档 #k：第 p 页 和 第 q 页\n".
-std::wstring DescribeSplitGroups(const SplitGroups& groups);
-
 class CSplitWnd : public CBaseWnd {
 public:
     CSplitWnd() = default;

@@ -1,5 +1,6 @@
 #include "pdf/mu/document.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/text_util.h"
@@ -38,7 +39,43 @@ PdfDocument PdfView(const Document& document) {
     return PdfDocument::Keep(pdf);
 }
 
-int CountPages(const Document& document) { return Call(fz_count_pages, document.get()); }
+namespace {
+
+// Whether the page tree leads to page `index`; only the tree is walked, the page is not read.
+bool PageTreeHolds(pdf_document* pdf, int index) {
+    try {
+        return Call(pdf_lookup_page_obj, pdf, index) != nullptr;
+    } catch (const Error& error) {
+        if (error.Code() == FZ_ERROR_MEMORY)
+            throw;
+        return false;
+    }
+}
+
+}  // namespace
+
+int CountPages(const Document& document) {
+    const int claimed = Call(fz_count_pages, document.get());
+    pdf_document* pdf = Call(pdf_specifics, document.get());
+    if (pdf == nullptr || claimed <= 0)
+        return claimed;
+    // The tree's /Count is only a claim: a few KB can claim two billion pages. Every page is an
+    // object of its own, so the object count bounds it; below that, the pages the tree leads to
+    // are counted by bisection on the last one it holds (pages are found from the first on).
+    const int bound = std::min(claimed, Call(pdf_xref_len, pdf));
+    if (bound > 0 && PageTreeHolds(pdf, bound - 1))
+        return bound;
+    int found = 0;          // pages 1..found are held
+    int limit = bound - 1;  // page `bound` is not, so neither is the count above this
+    while (found < limit) {
+        const int middle = found + (limit - found + 1) / 2;
+        if (PageTreeHolds(pdf, middle - 1))
+            found = middle;
+        else
+            limit = middle - 1;
+    }
+    return found;
+}
 
 Page LoadPage(const Document& document, int index) {
     if (index < 0 || index >= CountPages(document))

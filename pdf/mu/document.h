@@ -18,6 +18,8 @@ Document OpenLockedDocument(const std::wstring& path);
 // The PDF underneath an open document; throws when it is not a PDF.
 PdfDocument PdfView(const Document& document);
 
+// The pages that can be loaded: a PDF page tree that claims more pages than it leads to is
+// counted by what it holds.
 int CountPages(const Document& document);
 // Page `index` (0-based); throws for an index outside the document.
 Page LoadPage(const Document& document, int index);

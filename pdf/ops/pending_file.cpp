@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/file_util.h"
@@ -46,6 +47,12 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Commit() {
+    // A replaced file keeps its permissions (a private file stays private); the temporary file
+    // was made with the default ones.
+    struct stat replaced {};
+    if (::stat(targetPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::chmod(tempPath.c_str(), replaced.st_mode & 07777) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot keep the output's mode");
     if (::rename(tempPath.c_str(), targetPath.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot move output into place");
     committed = true;

@@ -98,6 +98,8 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
         ReportProgress(options.progress, total, 0);
         for (int index = first; index <= last; ++index) {
             std::wstring picture = folder + std::to_wstring(index + 1) + suffix + L".png";
+            // A picture rendered into its own folder may bear the name of the page picture.
+            RefuseInputAsOutput(picture, {path});
             if (!reuse || !FileExists(picture))
                 RenderPage(document, index, options, picture);
             pictures.push_back(std::move(picture));

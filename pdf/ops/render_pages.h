@@ -20,6 +20,7 @@ struct PageRenderOptions {
 // Returns the pictures' paths in page order. Inside the page-image cache (the data folder's
 // "cache") an existing picture is used again; anywhere else every picture is rendered afresh.
 // Pictures are written under a temporary name and renamed, so no half-written picture remains.
-// Empty on any failure (pictures finished before it stay) and for a page that does not exist.
+// A picture name that is the input itself is refused. Empty on any failure (pictures finished
+// before it stay) and for a page that does not exist.
 // Never throws; callable on any thread (the UI thread and the worker may render at once).
 std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options);

@@ -1,10 +1,52 @@
 #include "pdf/ops/split_file.h"
 
+#include <algorithm>
+#include <memory>
+
+#include <unistd.h>
+
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
+
+namespace {
+
+// Documents written under temporary names, moved to their own names together: when one cannot
+// be written or moved, the ones already moved are removed again and the rest never appear.
+class PendingDocuments {
+public:
+    PendingDocuments() = default;
+    PendingDocuments(const PendingDocuments&) = delete;
+    PendingDocuments& operator=(const PendingDocuments&) = delete;
+    ~PendingDocuments() {
+        for (size_t i = 0; i < moved; ++i)
+            ::unlink(WideToUtf8(outputs[i]).c_str());
+    }
+
+    PendingFile& Add(const std::wstring& output) {
+        files.push_back(std::make_unique<PendingFile>(output));
+        outputs.push_back(output);
+        return *files.back();
+    }
+    // Throws when a document cannot be moved into place; the destructor then undoes the rest.
+    std::vector<std::wstring> CommitAll() {
+        for (; moved < files.size(); ++moved)
+            files[moved]->Commit();
+        std::vector<std::wstring> done = std::move(outputs);
+        outputs.clear();
+        moved = 0;
+        return done;
+    }
+
+private:
+    std::vector<std::unique_ptr<PendingFile>> files;
+    std::vector<std::wstring> outputs;
+    size_t moved = 0;
+};
+
+}  // namespace
 
 bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const std::wstring& folder,
                   std::vector<std::wstring>& written) {
@@ -14,27 +56,25 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
         const mu::PdfDocument source = mu::PdfView(document);
         const int pageCount = mu::CountPages(document);
         const std::wstring stem = GetFileStem(input);
-        for (size_t k = 0; k < groups.size(); ++k) {
+        PendingDocuments documents;
+        ForEachDocument(groups, [&](int64_t number, int first, int last) {
+            first = std::max(first, 1);
+            last = std::min(last, pageCount);
+            if (first > last)
+                return true;
             const mu::PdfDocument part = mu::Own(pdf_create_document);
             // One map per document: what its pages share is copied into it once.
             const mu::GraftMap map = mu::Own(pdf_new_graft_map, part.get());
-            int copied = 0;
-            for (int page : groups[k]) {
-                if (page < 1 || page > pageCount)
-                    continue;
-                mu::Call(pdf_graft_mapped_page, map.get(), copied, source.get(), page - 1);
-                ++copied;
-            }
-            if (copied == 0)
-                continue;
-            const std::wstring output =
-                MakeUniquePath(folder + L"/" + stem + L"_" + IntToWString(static_cast<int>(k + 1)) + L".pdf");
-            PendingFile file(output);
+            for (int page = first; page <= last; ++page)
+                mu::Call(pdf_graft_mapped_page, map.get(), page - first, source.get(), page - 1);
+            const std::wstring output = MakeUniquePath(folder + L"/" + stem + L"_" +
+                                                       std::to_wstring(number) + L".pdf");
+            PendingFile& file = documents.Add(output);
             const pdf_write_options options = pdf_default_write_options;
             mu::Call(pdf_save_document, part.get(), file.Path().c_str(), &options);
-            file.Commit();
-            written.push_back(output);
-        }
+            return true;
+        });
+        written = documents.CommitAll();
         return true;
     });
 }

@@ -271,6 +271,11 @@ const NoSignInCase kNoSignIns[] = {
     {"OpenidNotText", R"({"code":1,"items":{"user":{"openid":["oX"]}}})"},
     {"RootArray", R"([{"code":1,"items":{"user":{"openid":"oX"}}}])"},
     {"MalformedJson", R"({"code":1,"items":{"user":{"openid":"oX")"},
+    // Names the settings file could not keep would sign in only until the program ends.
+    {"LineBreakInOpenid", R"({"code":1,"items":{"user":{"openid":"oX\nuserId = 0","nickname":"n"}}})"},
+    {"TabInOpenid", R"({"code":1,"items":{"user":{"openid":"o\tX","nickname":"n"}}})"},
+    {"CarriageReturnInName", R"({"code":1,"items":{"user":{"openid":"oX","nickname":"a\rb"}}})"},
+    {"EscapeInName", R"({"code":1,"items":{"user":{"openid":"oX","nickname":"\u001b[31m"}}})"},
 };
 
 TEST_P(NoSignInTest, ChangesNothing) {

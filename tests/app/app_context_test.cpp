@@ -1,6 +1,8 @@
 #include "app/app_context.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -8,9 +10,12 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include "app/file_util.h"
+#include "app/text_util.h"
 #include "temp_folder.h"
 #include "test_context.h"
 
@@ -317,14 +322,97 @@ TEST_F(AppContextTest, InitFillsVersionsAndStartsOver)
     EXPECT_EQ(context.ConfigFilePath(), folder + L"/conf.dat");
 }
 
-TEST_F(AppContextTest, UnusableDataFolderFallsBackToExecutableFolder)
+// Names in a folder, sorted.
+std::vector<std::string> Entries(const std::wstring& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(WideToUtf8(folder))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class UnusableDataFolderTest : public AppContextTest,
+                               public testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+            "", std::make_shared<spdlog::sinks::stdout_color_sink_mt>()));
+    }
+};
+
+// Settings and logs are never written beside the executable, and Init tells the caller.
+TEST_P(UnusableDataFolderTest, WritesNothingAnywhere)
 {
     temp.Write("blocker", "a file");
-    // An address is given, so nothing is written into the executable's folder.
-    ASSERT_TRUE(context.Init(TestEnvironment(temp.Wide("blocker/pelzorvin"))));
-    EXPECT_EQ(context.dataFolder, GetModuleFolder());
-    EXPECT_EQ(context.dataFolder.back(), L'/');
+    const std::vector<std::string> besideExecutable = Entries(GetModuleFolder());
+    AppContextEnvironment environment = TestEnvironment(temp.Wide(GetParam()), "", 3);
+    environment.initLogger = true;
+    EXPECT_FALSE(context.Init(environment));
+    EXPECT_EQ(context.dataFolder, L"");
+    EXPECT_EQ(context.unusableDataFolder, temp.Wide(GetParam()));
+    EXPECT_EQ(context.ConfigFilePath(), L"");
+    EXPECT_TRUE(IsLowerHexId(context.machineId)) << "the program still has an identifier";
+    context.SetSignIn("someone", L"名字");
+    context.SaveConfig();
+    spdlog::default_logger()->sinks().front()->set_level(spdlog::level::off);
+    spdlog::info("a line that has no log file to go to");
+    EXPECT_EQ(Entries(GetModuleFolder()), besideExecutable);
+    EXPECT_EQ(Entries(temp.Wide()), std::vector<std::string>{"blocker"});
+    EXPECT_EQ(TempFolder::Read(temp.Path("blocker")), "a file");
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnusableDataFolderTest,
+                         testing::Values("blocker", "blocker/pelzorvin"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "IsAFile" : "BelowAFile"); });
+
+// A settings file that is there but cannot be read may hold a sign-in: it is never replaced.
+TEST_F(AppContextTest, SettingsFileThatCannotBeReadIsKeptByteForByte)
+{
+    std::string bytes = "[user]\r\nuserId = ffffffffffffffffffffffffffffffff\r\ntoken = open-123\r\n";
+    bytes += ";" + std::string(2 * 1024 * 1024, 'x') + "\r\n";  // past what a settings file holds
+    WriteConf(bytes);
+    ASSERT_TRUE(context.Init(TestEnvironment(folder, "", 9)));  // no address: a new identifier
+    EXPECT_TRUE(IsLowerHexId(context.machineId));
+    EXPECT_NE(context.machineId, "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(ReadConf(), bytes);
+    context.SetSignIn("someone", L"名字");
+    context.SaveConfig();
+    EXPECT_EQ(ReadConf(), bytes) << "a sign-in does not replace it either";
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"conf.dat"});
+
+    // Once it can be read again, it is used and saved as usual.
+    WriteConf("[user]\r\ntoken = open-123\r\n");
+    ASSERT_TRUE(context.Init(TestEnvironment(folder, "", 9)));
+    EXPECT_EQ(context.GetOpenId(), "open-123");
+    EXPECT_EQ(ReadConf(), "[user]\r\nuserId = " + context.machineId +
+                              "\r\ntoken = open-123\r\nuserName = \r\nuserImage = \r\n");
+}
+
+TEST_F(AppContextTest, SettingsPathTakenByAFolderIsLeftAlone)
+{
+    std::filesystem::create_directories(conf);
+    ASSERT_TRUE(context.Init(TestEnvironment(folder, "", 9)));
+    context.SaveConfig();
+    EXPECT_TRUE(std::filesystem::is_directory(conf));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"conf.dat"}) << "no temporary file stays";
+}
+
+class ExistingDataFolderTest : public AppContextTest, public testing::WithParamInterface<mode_t> {};
+
+// Only folders the program makes are made owner-only; the user's own folder stays as it is.
+TEST_P(ExistingDataFolderTest, KeepsItsMode)
+{
+    std::filesystem::create_directories(temp.Path("pelzorvin"));
+    ASSERT_EQ(::chmod(temp.Path("pelzorvin").c_str(), GetParam()), 0);
+    ASSERT_TRUE(context.Init(TestEnvironment(folder)));
+    EXPECT_EQ(context.dataFolder, folder);
+    EXPECT_EQ(ModeOf(temp.Path("pelzorvin")), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExistingDataFolderTest, testing::Values(0755, 0555, 0750));
 
 // ---- the default data folder, from the environment ----
 

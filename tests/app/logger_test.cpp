@@ -1,5 +1,6 @@
 #include "app/logger.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -46,9 +47,19 @@ TEST_F(LoggerTest, WritesPatternToLogFileInDataFolder)
     EXPECT_EQ(text.front(), '[');
     EXPECT_EQ(text.find("] ["), 24u) << text;  // "[YYYY-MM-DD HH:MM:SS.mmm"
 
-    struct stat info {};
-    ASSERT_EQ(::stat(temp.Path("logs").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(ModeOf(temp.Path("logs")), 0700u);
+    EXPECT_EQ(ModeOf(temp.Path("logs/pelzorvin.log")), 0600u) << "private, like the settings file";
+}
+
+TEST_F(LoggerTest, ExistingLogFolderKeepsItsMode)
+{
+    std::filesystem::create_directories(temp.Path("logs"));
+    ASSERT_EQ(::chmod(temp.Path("logs").c_str(), 0750), 0);
+    InitLogger(temp.Wide());
+    QuietConsole();
+    spdlog::info("a line");
+    EXPECT_EQ(ModeOf(temp.Path("logs")), 0750u);
+    EXPECT_EQ(ModeOf(temp.Path("logs/pelzorvin.log")), 0600u);
 }
 
 TEST_F(LoggerTest, AppendsToExistingLogAtStart)

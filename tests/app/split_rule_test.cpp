@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+
+#include "app/text_util.h"
 
 namespace {
 
@@ -16,11 +19,22 @@ std::vector<int> Pages(int first, int last)
     return pages;
 }
 
+// The documents as lists of pages.
+std::vector<std::vector<int>> Documents(const SplitGroups& groups)
+{
+    std::vector<std::vector<int>> documents;
+    ForEachDocument(groups, [&](int64_t, int first, int last) {
+        documents.push_back(Pages(first, last));
+        return true;
+    });
+    return documents;
+}
+
 struct SplitRuleCase {
     const char* name;
     int pageCount;
     std::wstring rule;
-    SplitGroups expected;
+    std::vector<std::vector<int>> expected;
 };
 
 void PrintTo(const SplitRuleCase& c, std::ostream* os)
@@ -73,7 +87,7 @@ class SplitRuleCases : public ::testing::TestWithParam<SplitRuleCase> {};
 
 TEST_P(SplitRuleCases, GivesGroups)
 {
-    EXPECT_EQ(ParseSplitRule(GetParam().pageCount, GetParam().rule), GetParam().expected);
+    EXPECT_EQ(Documents(ParseSplitRule(GetParam().pageCount, GetParam().rule)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitRuleCases, ::testing::ValuesIn(kSplitRuleCases),
@@ -86,13 +100,73 @@ TEST(SplitRule, ValidResultsCoverEveryPageOnce)
     for (const wchar_t* rule : rules) {
         const SplitGroups groups = ParseSplitRule(10, rule);
         int next = 1;
-        for (const std::vector<int>& group : groups) {
+        for (const std::vector<int>& group : Documents(groups)) {
             ASSERT_FALSE(group.empty()) << rule;
             for (int page : group)
                 EXPECT_EQ(page, next++) << rule;
         }
         EXPECT_EQ(next, 11) << rule;
+        EXPECT_EQ(CountDocuments(groups), static_cast<int64_t>(Documents(groups).size())) << rule;
     }
+}
+
+// A page count of two billion (a page tree that lies, or a real giant) costs no more than ten.
+TEST(SplitRule, BillionsOfPagesStayAFewRuns)
+{
+    constexpr int kPages = 2000000000;
+    const SplitGroups ranges = ParseSplitRule(kPages, L"1-2000000000");
+    EXPECT_EQ(ranges, (SplitGroups{{1, 1, false}, {2, kPages, true}}));
+    EXPECT_EQ(CountDocuments(ranges), kPages);
+
+    const SplitGroups example = ParseSplitRule(kPages, L"1,3,6-8");
+    EXPECT_EQ(example, (SplitGroups{{1, 1, false}, {2, 3, false}, {4, 6, false}, {7, 8, true},
+                                    {9, kPages, false}}));
+    EXPECT_EQ(CountDocuments(example), 6);
+
+    EXPECT_EQ(CountDocuments(ParseSplitRule(kPages, L"1999999999-2147483647")), 2);
+    EXPECT_EQ(CountDocuments(ParseSplitRule(kPages, L"2147483647-2147483647")), 1);
+    EXPECT_EQ(CountDocuments(ParseSplitRule(kPages, L"")), 1);
+}
+
+TEST(SplitDescription, OneLinePerDocument)
+{
+    EXPECT_EQ(DescribeSplitGroups(ParseSplitRule(10, L"1,3,6-8")),
+              L"文档 #1：第 1 页\n"
+              L"文档 #2：第 2 页 和 第 3 页\n"
+              L"文档 #3：第 4 页 和 第 5 页 和 第 6 页\n"
+              L"文档 #4：第 7 页\n"
+              L"文档 #5：第 8 页\n"
+              L"文档 #6：第 9 页 和 第 10 页\n");
+    EXPECT_EQ(DescribeSplitGroups({}), L"");
+    EXPECT_EQ(DescribeSplitGroups({{12, 13, false}}), L"文档 #1：第 12 页 和 第 13 页\n");
+    EXPECT_EQ(DescribeSplitGroups({{12, 13, true}}), L"文档 #1：第 12 页\n文档 #2：第 13 页\n");
+}
+
+TEST(SplitDescription, TwentyPagesAreListedMoreAreARange)
+{
+    const std::wstring twenty = DescribeSplitGroups({{1, 20, false}});
+    EXPECT_EQ(twenty.rfind(L"文档 #1：第 1 页 和 第 2 页 和 ", 0), 0u) << WideToUtf8(twenty);
+    EXPECT_NE(twenty.find(L" 和 第 20 页\n"), std::wstring::npos);
+    EXPECT_EQ(DescribeSplitGroups({{4, 24, false}}), L"文档 #1：第 4 页 至 第 24 页（共 21 页）\n");
+    EXPECT_EQ(DescribeSplitGroups(ParseSplitRule(2000000000, L"3")),
+              L"文档 #1：第 1 页 和 第 2 页 和 第 3 页\n"
+              L"文档 #2：第 4 页 至 第 2000000000 页（共 1999999997 页）\n");
+}
+
+TEST(SplitDescription, DocumentsAfterTheFirstTwoHundredAreCounted)
+{
+    const std::wstring text = DescribeSplitGroups(ParseSplitRule(2000000000, L"1-2000000000"));
+    EXPECT_NE(text.find(L"文档 #200：第 200 页\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"文档 #201"), std::wstring::npos);
+    const std::wstring tail = L"……其余 1999999800 个文档未列出，共 2000000000 个文档\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 201);
+
+    // Exactly two hundred documents: every one gets its line and none is left out.
+    const std::wstring all = DescribeSplitGroups(ParseSplitRule(200, L"1-200"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), L'\n'), 200);
+    EXPECT_EQ(all.find(L"未列出"), std::wstring::npos);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/text_util.h"
 
 #include "pdf/mu/document.h"
 #include "pdf/ops/crop_pages.h"
@@ -116,6 +119,16 @@ TEST_P(WritingOperation, SuccessReplacesAnExistingOutput) {
     EXPECT_EQ(folder.List(), inputsAndOutput);
 }
 
+TEST_P(WritingOperation, ReplacedOutputKeepsItsPermissions) {
+    WriteText(output, "the user's private file");
+    ASSERT_EQ(::chmod(WideToUtf8(output).c_str(), 0600), 0);
+    ASSERT_TRUE(GetParam().run(input, plain, output));
+    EXPECT_GT(PageCount(output), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(WideToUtf8(output).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_P(WritingOperation, MissingTargetFolderFails) {
     EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"no such folder/out.pdf")));
     EXPECT_EQ(folder.List(), inputs);
@@ -132,6 +145,33 @@ TEST(RenderLockedInput, GivesNoPicture) {
     options.outDir = folder.File(L"pictures");
     EXPECT_TRUE(PdfRenderPagesToPng(locked, options).empty());
     EXPECT_TRUE(ListFolder(options.outDir).empty());
+}
+
+// Rendering a picture into its own folder would name page 1 after it: the picture is the input.
+TEST(RenderIntoTheInputsFolder, RefusesToReplaceTheInput) {
+    TempFolder folder;
+    const std::wstring picture = folder.File(L"1.png");
+    WritePng(picture, 125, 167, 0x336699);
+    const std::string before = ReadBytes(picture);
+    PageRenderOptions options;
+    options.outDir = folder.Path();
+    EXPECT_TRUE(PdfRenderPagesToPng(picture, options).empty());
+    EXPECT_EQ(ReadBytes(picture), before);
+    EXPECT_EQ(folder.List(), std::vector<std::wstring>{L"1.png"});
+
+    options.outDir = folder.File(L"sub/..");  // the same folder spelt another way
+    options.page = 1;
+    EXPECT_TRUE(PdfRenderPagesToPng(picture, options).empty());
+    EXPECT_EQ(ReadBytes(picture), before);
+
+    // Another folder, or another name in the same folder, is fine.
+    options.outDir = folder.File(L"pictures");
+    EXPECT_EQ(PdfRenderPagesToPng(picture, options).size(), 1u);
+    options.outDir = folder.Path();
+    options.width = 50;
+    EXPECT_EQ(PdfRenderPagesToPng(picture, options),
+              std::vector<std::wstring>{folder.File(L"1-50-0.png")});
+    EXPECT_EQ(ReadBytes(picture), before);
 }
 
 }  // namespace

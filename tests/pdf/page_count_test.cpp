@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "pdf/ops/is_pdf_file.h"
+#include "pdf/ops/merge_files.h"
+#include "pdf/ops/render_pages.h"
 #include "pdf_test_support.h"
 
 using namespace pdftest;
@@ -110,5 +114,59 @@ TEST_F(PageCount, NonAsciiPath) {
     WriteCornerPdf(pdf, {FixturePage()});
     EXPECT_EQ(PdfGetPageCount(pdf), 1);
 }
+
+struct LyingTreeCase {
+    const char* name;
+    int pages;
+    const char* claimed;
+    bool nested;
+    int counted;
+};
+
+void PrintTo(const LyingTreeCase& c, std::ostream* os) { *os << c.name; }
+
+class LyingPageTree : public PageCount, public testing::WithParamInterface<LyingTreeCase> {};
+
+// A few KB may claim billions of pages; only the pages that can be loaded count.
+TEST_P(LyingPageTree, CountsThePagesThatCanBeLoaded) {
+    const LyingTreeCase& c = GetParam();
+    const std::wstring pdf = folder.File(L"lying.pdf");
+    WriteLyingPageTreePdf(pdf, c.pages, c.claimed, c.nested);
+    EXPECT_EQ(PdfGetPageCount(pdf), c.counted);
+    EXPECT_EQ(c.counted > 0 ? PageBounds(pdf, 0).x1 : 200, 200) << "the first page is page 1";
+}
+
+const LyingTreeCase kLyingTreeCases[] = {
+    {"TwoBillion", 3, "2000000000", false, 3},
+    {"AboveInt", 3, "99999999999", false, 3},
+    {"IntMax", 5, "2147483647", false, 5},
+    {"OneTooMany", 7, "8", false, 7},
+    {"Honest", 4, "4", false, 4},
+    {"FewerClaimed", 4, "2", false, 2},
+    {"InnerNodeLiesToo", 3, "2000000000", true, 3},
+    {"OnePage", 1, "2000000000", false, 1},
+    {"NoPageBehindTheClaim", 0, "2000000000", false, 0},
+};
+
+// Rendering and merging go by the same count: every page that exists, and nothing after it.
+TEST_F(PageCount, OperationsTakeThePagesTheTreeHolds) {
+    const std::wstring pdf = folder.File(L"lying.pdf");
+    WriteLyingPageTreePdf(pdf, 3, "2000000000");
+    PageRenderOptions options;
+    options.outDir = folder.File(L"pictures");
+    EXPECT_EQ(PdfRenderPagesToPng(pdf, options).size(), 3u);
+    options.page = 4;
+    EXPECT_TRUE(PdfRenderPagesToPng(pdf, options).empty());
+
+    const std::wstring plain = folder.File(L"plain.pdf");
+    WriteCornerPdf(plain, {FixturePage()});
+    const std::wstring merged = folder.File(L"merged.pdf");
+    ASSERT_TRUE(PdfMergeFiles(nullptr, {pdf, plain}, merged));
+    EXPECT_EQ(pdftest::PageCount(merged), 4);
+    EXPECT_EQ(PageBounds(merged, 2).x1, 220) << "the third page of the lying file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, LyingPageTree, testing::ValuesIn(kLyingTreeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

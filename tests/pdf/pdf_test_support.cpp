@@ -182,6 +182,42 @@ void WriteEmptyPdf(const std::wstring& path) {
     Save(document, path);
 }
 
+void WriteLyingPageTreePdf(const std::wstring& path, int pages, const std::string& claimedCount,
+                           bool nested) {
+    const int firstPage = nested ? 4 : 3;  // 1 catalog, 2 root, (3 inner node)
+    const int leafParent = nested ? 3 : 2;
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(firstPage + i) + " 0 R ";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    if (nested) {
+        objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count " + claimedCount + " >>");
+        objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count " +
+                          claimedCount + " >>");
+    } else {
+        objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + claimedCount + " >>");
+    }
+    for (int i = 0; i < pages; ++i)
+        objects.push_back("<< /Type /Page /Parent " + std::to_string(leafParent) +
+                          " 0 R /MediaBox [0 0 " + std::to_string(200 + 10 * i) + " 200] >>");
+    std::string text = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t n = 0; n < objects.size(); ++n) {
+        offsets.push_back(text.size());
+        text += std::to_string(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+    }
+    const size_t xref = text.size();
+    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        text += entry;
+    }
+    text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    WriteText(path, text);
+}
+
 void WritePng(const std::wstring& path, int width, int height, unsigned rgb) {
     const mu::Pixmap pixmap = FilledPixmap(width, height, rgb);
     const std::string target = Utf8(path);

@@ -53,6 +53,11 @@ void WriteCornerPdf(const std::wstring& path, const std::vector<FixturePage>& pa
 void WriteSharedImagePdf(const std::wstring& path, int pageCount);
 // A PDF whose page tree holds no page.
 void WriteEmptyPdf(const std::wstring& path);
+// A PDF of `pages` pages (page p is 190 + 10 p points wide) whose page tree claims
+// `claimedCount` pages in its root's /Count; with `nested`, the pages hang below one more
+// /Pages node that makes the same claim. Written by hand, with a correct cross-reference table.
+void WriteLyingPageTreePdf(const std::wstring& path, int pages, const std::string& claimedCount,
+                           bool nested = false);
 
 // Plain-colour images.
 void WritePng(const std::wstring& path, int width, int height, unsigned rgb);

@@ -2,7 +2,10 @@
 // writes (their pages told apart by size and by colour), plus the splitting itself.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -36,12 +39,6 @@ std::vector<std::string> FolderNames(const std::wstring& folder) {
 
 }  // namespace
 
-TEST(SplitDescriptionTest, OneLinePerDocument) {
-    EXPECT_EQ(DescribeSplitGroups({{1}, {2, 3}, {4, 5, 6}, {7}, {8}, {9, 10}}), kSixDocuments);
-    EXPECT_EQ(DescribeSplitGroups({}), L"");
-    EXPECT_EQ(DescribeSplitGroups({{12, 13}}), L"文档 #1：第 12 页 和 第 13 页\n");
-}
-
 // ---- splitting
 
 class PdfSplitFileTest : public ToolWindowTest {};
@@ -63,10 +60,10 @@ TEST_F(PdfSplitFileTest, WritesOneDocumentPerGroupWithItsPagesInOrder) {
 TEST_F(PdfSplitFileTest, PagesOutsideTheDocumentAreSkipped) {
     uitest::WriteNumberedPdf(File("seven.pdf"), 7);
     std::vector<std::wstring> written;
-    ASSERT_TRUE(PdfSplitFile(File("seven.pdf"), {{6, 7, 8, 9}, {0, -1, 20}, {2}}, temp.Wide(), written));
+    ASSERT_TRUE(PdfSplitFile(File("seven.pdf"), {{6, 9, false}, {15, 20, true}, {2, 2, false}}, temp.Wide(), written));
     ASSERT_EQ(written.size(), 2u) << "a group without a page of the document writes nothing";
     EXPECT_EQ(uitest::SourcePages(written[0]), (std::vector<int>{6, 7}));
-    EXPECT_EQ(written[1], File("seven_3.pdf")) << "documents keep the number of their group";
+    EXPECT_EQ(written[1], File("seven_8.pdf")) << "documents keep their number";
     EXPECT_EQ(uitest::SourcePages(written[1]), (std::vector<int>{2}));
 }
 
@@ -74,7 +71,7 @@ TEST_F(PdfSplitFileTest, ExistingFilesAreNeverOverwritten) {
     uitest::WriteNumberedPdf(File("report.pdf"), 3);
     uitest::WriteBytes(File("report_1.pdf"), "keep me");
     std::vector<std::wstring> written;
-    ASSERT_TRUE(PdfSplitFile(File("report.pdf"), {{1}, {2, 3}}, temp.Wide(), written));
+    ASSERT_TRUE(PdfSplitFile(File("report.pdf"), {{1, 1, false}, {2, 3, false}}, temp.Wide(), written));
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0], File("report_1(1).pdf"));
     EXPECT_EQ(written[1], File("report_2.pdf"));
@@ -86,9 +83,9 @@ TEST_F(PdfSplitFileTest, InputThatIsNotAPdfFailsWithoutWriting) {
     uitest::WritePng(File("picture.png"), 10, 10);
     std::filesystem::create_directories(temp.Path("out"));
     std::vector<std::wstring> written;
-    EXPECT_FALSE(PdfSplitFile(File("broken.pdf"), {{1}}, File("out"), written));
-    EXPECT_FALSE(PdfSplitFile(File("picture.png"), {{1}}, File("out"), written));
-    EXPECT_FALSE(PdfSplitFile(File("missing.pdf"), {{1}}, File("out"), written));
+    EXPECT_FALSE(PdfSplitFile(File("broken.pdf"), {{1, 1, false}}, File("out"), written));
+    EXPECT_FALSE(PdfSplitFile(File("picture.png"), {{1, 1, false}}, File("out"), written));
+    EXPECT_FALSE(PdfSplitFile(File("missing.pdf"), {{1, 1, false}}, File("out"), written));
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(FolderNames(File("out")).empty());
 }
@@ -96,8 +93,60 @@ TEST_F(PdfSplitFileTest, InputThatIsNotAPdfFailsWithoutWriting) {
 TEST_F(PdfSplitFileTest, FolderThatCannotBeWrittenFails) {
     uitest::WriteNumberedPdf(File("report.pdf"), 2);
     std::vector<std::wstring> written;
-    EXPECT_FALSE(PdfSplitFile(File("report.pdf"), {{1}, {2}}, File("no/such/folder"), written));
+    EXPECT_FALSE(PdfSplitFile(File("report.pdf"), {{1, 2, true}}, File("no/such/folder"), written));
     EXPECT_TRUE(written.empty());
+}
+
+// Lets files grow only to `bytes` while it lives; writing past that fails with EFBIG instead of
+// ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(PdfSplitFileTest, ADocumentThatCannotBeWrittenLeavesNoDocument) {
+    uitest::WriteNumberedPdf(File("report.pdf"), 10);
+    const SplitGroups groups = ParseSplitRule(10, L"1,2");  // {1} {2} {3..10}: the third is largest
+    std::filesystem::create_directories(temp.Path("sizes"));
+    std::vector<std::wstring> written;
+    ASSERT_TRUE(PdfSplitFile(File("report.pdf"), groups, File("sizes"), written));
+    ASSERT_EQ(written.size(), 3u);
+    const auto sizeOf = [](const std::wstring& path) { return std::filesystem::file_size(WideToUtf8(path)); };
+    const uintmax_t small = std::max(sizeOf(written[0]), sizeOf(written[1]));
+    ASSERT_LT(small, sizeOf(written[2]));
+
+    std::filesystem::create_directories(temp.Path("out"));
+    {
+        FileSizeLimit limit((small + sizeOf(written[2])) / 2);  // room for the first two only
+        EXPECT_FALSE(PdfSplitFile(File("report.pdf"), groups, File("out"), written));
+    }
+    EXPECT_TRUE(written.empty());
+    EXPECT_TRUE(FolderNames(File("out")).empty()) << "neither the first two nor a temporary file stays";
+}
+
+TEST_F(PdfSplitFileTest, ADocumentThatCannotBeMovedIntoPlaceTakesTheOthersAlong) {
+    // "<stem>_1.pdf" to "<stem>_9.pdf" fill a file name's 255 bytes; "<stem>_10.pdf" is too long.
+    const std::string stem(249, 's');
+    uitest::WriteNumberedPdf(File(stem + ".pdf"), 10);
+    std::filesystem::create_directories(temp.Path("out"));
+    std::vector<std::wstring> written;
+    EXPECT_FALSE(PdfSplitFile(File(stem + ".pdf"), ParseSplitRule(10, L"1-10"), File("out"), written));
+    EXPECT_TRUE(written.empty());
+    EXPECT_TRUE(FolderNames(File("out")).empty());
 }
 
 // ---- the window
@@ -160,6 +209,23 @@ TEST_F(SplitWndTest, TypingARuleUpdatesTheDescriptionAtEachStep) {
         ASSERT_TRUE(driver->Type(window, L"page_edit", step.typed));
         EXPECT_EQ(descEdit->GetText(), step.description) << "after typing " << WideToUtf8(pageEdit->GetText());
     }
+}
+
+// A few hundred bytes whose page tree claims two billion pages: the window counts the three
+// pages it has, describes the rule over them and splits them.
+TEST_F(SplitWndTest, APageTreeThatClaimsBillionsOfPagesIsSplitByItsRealPages) {
+    std::filesystem::copy_file(PZ_SOURCE_DIR "/tests/data/lying_page_tree.pdf", temp.Path("lying.pdf"));
+    window.AddFile(File("lying.pdf"));
+    ASSERT_EQ(window.files.size(), 1u);
+    EXPECT_EQ(window.files.front().pageCount, 3);
+    ASSERT_TRUE(driver->Type(window, L"page_edit", L"1-2000000000"));
+    EXPECT_EQ(descEdit->GetText(), L"文档 #1：第 1 页\n文档 #2：第 2 页\n文档 #3：第 3 页\n");
+
+    std::filesystem::create_directories(temp.Path("out"));
+    SaveInto(File("out"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"成功");
+    EXPECT_EQ(FolderNames(File("out")), (std::vector<std::string>{"lying_1.pdf", "lying_2.pdf", "lying_3.pdf"}));
 }
 
 TEST_F(SplitWndTest, ALetterEmptiesTheDescriptionAndSavingAnswersThatTheRuleFails) {

@@ -159,7 +159,9 @@ TEST_F(StartupTest, ClosingWhileTheWorkerRunsLetsItsTaskFinishAndDropsQueuedOnes
 
 struct FailureCase {
     const char* name;
-    std::function<ui::ResourceParam(TempFolder& temp)> resources;
+    // Breaks what start-up needs.
+    std::function<void(TempFolder& temp, MainThreadOptions& options)> spoil;
+    const wchar_t* told;  // part of the notice
 };
 
 // Test names show the row's name, not its bytes.
@@ -170,7 +172,7 @@ class StartupFailureTest : public StartupTest, public ::testing::WithParamInterf
 TEST_P(StartupFailureTest, TellsTheUserAndEndsWithANonZeroCode)
 {
     MainThreadOptions options = Options();
-    options.resources = GetParam().resources(temp);
+    GetParam().spoil(temp, options);
     bool windowMade = false;
     options.makeMainWindow = [&]() -> ui::WindowImplBase* {
         windowMade = true;
@@ -179,7 +181,7 @@ TEST_P(StartupFailureTest, TellsTheUserAndEndsWithANonZeroCode)
     EXPECT_NE(RunMainThread(options), 0);
     EXPECT_FALSE(windowMade);
     ASSERT_EQ(driver->PlainNotices().size(), 1u);
-    EXPECT_NE(driver->PlainNotices()[0].text.find(L"资源文件"), std::wstring::npos);
+    EXPECT_NE(driver->PlainNotices()[0].text.find(GetParam().told), std::wstring::npos);
     EXPECT_EQ(GetMainWindow(), nullptr);
     EXPECT_FALSE(ui::ThreadManager::IsThreadRegistered(kMiscThread));
     EXPECT_TRUE(driver->Windows().empty());
@@ -187,25 +189,32 @@ TEST_P(StartupFailureTest, TellsTheUserAndEndsWithANonZeroCode)
 
 const FailureCase kFailureCases[] = {
     {"missing_archive",
-     [](TempFolder& t) {
+     [](TempFolder& t, MainThreadOptions& options) {
          ui::ResourceParam param;
          param.archivePath = t.Wide("resources.zip");
          param.archivePassword = "Abcdefgh12345678";
-         return param;
-     }},
+         options.resources = param;
+     },
+     L"资源文件"},
     {"archive_that_is_no_zip",
-     [](TempFolder& t) {
+     [](TempFolder& t, MainThreadOptions& options) {
          ui::ResourceParam param;
          param.archivePath = t.Write("resources.zip", "not a zip archive").wstring();
          param.archivePassword = "Abcdefgh12345678";
-         return param;
-     }},
+         options.resources = param;
+     },
+     L"资源文件"},
     {"resources_without_definitions",
-     [](TempFolder& t) {
+     [](TempFolder& t, MainThreadOptions& options) {
          ui::ResourceParam param;
          param.resourceFolder = t.Wide("empty");
-         return param;
-     }},
+         options.resources = param;
+     },
+     L"资源文件"},
+    // Settings and logs must never land beside the executable: the user is told instead.
+    {"data_folder_taken_by_a_file",
+     [](TempFolder& t, MainThreadOptions&) { t.Write("data", "a file where the data folder should be"); },
+     L"数据文件夹无法使用"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Startup, StartupFailureTest, ::testing::ValuesIn(kFailureCases),
