@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -23,6 +24,15 @@
 #include "ui/main_wnd.h"
 
 namespace {
+
+// The displayed size of page `index` in points, rounded; {-1, -1} when it cannot be read.
+std::pair<int, int> RoundedPageSize(const std::wstring& path, int index) {
+    const std::vector<uitest::PageSize> sizes = uitest::PageSizes(path);
+    if (index < 0 || static_cast<size_t>(index) >= sizes.size())
+        return {-1, -1};
+    const uitest::PageSize& size = sizes[static_cast<size_t>(index)];
+    return {static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))};
+}
 
 constexpr unsigned kRed = 0xFF0000;
 constexpr unsigned kWhite = 0xFFFFFF;
@@ -67,7 +77,7 @@ std::wstring EditsOf(ui::Window& window) {
 void ExpectAllRed(const std::wstring& path, int pages, int width, int height) {
     ASSERT_EQ(uitest::CountPages(path), pages);
     for (int i = 0; i < pages; ++i) {
-        EXPECT_EQ(uitest::PageSize(path, i), (std::pair<int, int>{width, height})) << "page " << i + 1;
+        EXPECT_EQ(RoundedPageSize(path, i), (std::pair<int, int>{width, height})) << "page " << i + 1;
         for (const auto& [x, y] : {std::pair{1, 1}, {width - 2, 1}, {1, height - 2}, {width - 2, height - 2}})
             EXPECT_EQ(uitest::RenderedPixel(path, i, x, y), kRed) << "page " << i + 1 << " at " << x << "," << y;
     }
@@ -348,8 +358,8 @@ TEST_F(CropWndTest, SavingTheWholePageKeepsEveryPageNoLargerThanTheFirst) {
     ASSERT_TRUE(driver->Click(window, L"save_btn"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, L"成功");
-    EXPECT_EQ(uitest::PageSize(File("whole.pdf"), 0), (std::pair<int, int>{600, 800}));
-    EXPECT_EQ(uitest::PageSize(File("whole.pdf"), 1), (std::pair<int, int>{400, 500}));
+    EXPECT_EQ(RoundedPageSize(File("whole.pdf"), 0), (std::pair<int, int>{600, 800}));
+    EXPECT_EQ(RoundedPageSize(File("whole.pdf"), 1), (std::pair<int, int>{400, 500}));
     EXPECT_EQ(uitest::RenderedPixel(File("whole.pdf"), 0, 150, 150), kRed);
     EXPECT_EQ(uitest::RenderedPixel(File("whole.pdf"), 0, 450, 650), kWhite);
 }

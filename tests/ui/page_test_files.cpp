@@ -120,14 +120,4 @@ unsigned RenderedPixel(const std::wstring& path, int index, int x, int y) {
     }
 }
 
-std::pair<int, int> PageSize(const std::wstring& path, int index) {
-    try {
-        const mu::Document document = mu::OpenDocument(path);
-        const fz_rect box = mu::BoundPage(mu::LoadPage(document, index));
-        return {static_cast<int>(std::lround(box.x1 - box.x0)), static_cast<int>(std::lround(box.y1 - box.y0))};
-    } catch (const std::exception&) {
-        return {-1, -1};
-    }
-}
-
 }  // namespace uitest

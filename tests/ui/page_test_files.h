@@ -34,7 +34,5 @@ void WriteSignaturePng(const std::wstring& path, int width, int height);
 // Page `index` rendered at one pixel per point as the page is displayed: the colour (0xRRGGBB)
 // at (x, y); 0xFFFFFFFF when it cannot be rendered or the point is outside.
 unsigned RenderedPixel(const std::wstring& path, int index, int x, int y);
-// The displayed size of page `index` in points, rounded; {-1, -1} when it cannot be read.
-std::pair<int, int> PageSize(const std::wstring& path, int index);
 
 }  // namespace uitest
