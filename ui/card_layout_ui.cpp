@@ -10,8 +10,13 @@
 #include "kit/thread/thread_manager.h"
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
+#include "ui/compress_wnd.h"
+#include "ui/export_image_wnd.h"
+#include "ui/export_pdf_to_image_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/rotate_wnd.h"
 #include "ui/split_wnd.h"
+#include "ui/water_mark_wnd.h"
 
 namespace {
 
@@ -24,6 +29,16 @@ CBaseWnd* MakeToolWindow(int id) {
     switch (id) {
         case 2:
             return new CSplitWnd();
+        case 3:
+            return new CRotateWnd();
+        case 8:
+            return new CExportPdfToImageWnd();
+        case 11:
+            return new CWaterMarkWnd();
+        case 12:
+            return new CCompressWnd();
+        case 14:
+            return new CExportImageWnd();
         default:
             return nullptr;
     }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/images_to_pdf.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/organize_pages.h"
+#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
 #include "pdf_test_support.h"
@@ -42,6 +44,8 @@ const WritingCase kWritingCases[] = {
      }},
     {"Merge", [](auto& in, auto& plain, auto& out) { return PdfMergeFiles(nullptr, {plain, in}, out); }},
     {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
+    {"Compress", [](auto& in, auto&, auto& out) { return PdfCompress(in, out); }},
+    {"RemoveWatermark", [](auto& in, auto&, auto& out) { return PdfRemoveWatermark(in, out); }},
 };
 
 class WritingOperation : public testing::TestWithParam<WritingCase> {
