@@ -134,6 +134,7 @@ TEST(PdfDocTools, LockedOrEmptyDocumentIsRefused) {
         };
         expectRefused([&] { tools->Save(WideToUtf8(output), "", ""); });
         expectRefused([&] { tools->NewPage(0, 100, 100); });
+        expectRefused([&] { tools->GetPageResources(0, 1); });
         expectRefused([&] { LoadPageTools(*tools, 0); });
     }
     EXPECT_TRUE(ListFolder(folder.Path()) == std::vector<std::wstring>{L"locked.pdf"});

@@ -97,4 +97,36 @@ std::string ObjectText(pdf_obj* object) {
     return mu::Call(fz_string_from_buffer, buffer.get());
 }
 
+OnePage::OnePage(const std::string& pdf) : tools(OpenPdf(pdf)), page(LoadPageTools(tools, 0)) {}
+
+pdf_obj* OnePage::Resources() const {
+    return mu::Call(pdf_dict_get, page.Object(), PDF_NAME(Resources));
+}
+
+pdf_obj* OnePage::PageFonts() const { return mu::Call(pdf_dict_getp, page.Object(), "Resources/Font"); }
+
+int OnePage::ObjectCount() const { return mu::Call(pdf_xref_len, tools.document.get()); }
+
+WarningCatcher::WarningCatcher() {
+    fz_context* ctx = mu::Ctx();
+    fz_flush_warnings(ctx);
+    previous = fz_warning_callback(ctx, &previousUser);
+    fz_set_warning_callback(ctx, Collect, this);
+}
+
+WarningCatcher::~WarningCatcher() {
+    fz_context* ctx = mu::Ctx();
+    fz_flush_warnings(ctx);
+    fz_set_warning_callback(ctx, previous, previousUser);
+}
+
+const std::vector<std::string>& WarningCatcher::Warnings() {
+    fz_flush_warnings(mu::Ctx());
+    return warnings;
+}
+
+void WarningCatcher::Collect(void* user, const char* message) {
+    static_cast<WarningCatcher*>(user)->warnings.push_back(message);
+}
+
 }  // namespace layertest

@@ -36,4 +36,33 @@ std::vector<std::string> ContentTexts(pdf_obj* page);
 // The object printed compactly.
 std::string ObjectText(pdf_obj* object);
 
+// A document opened from PDF text and its first page as tools.
+struct OnePage {
+    explicit OnePage(const std::string& pdf);
+    // The page's own /Resources (borrowed), null when it has none.
+    pdf_obj* Resources() const;
+    // Its /Resources /Font, null when missing.
+    pdf_obj* PageFonts() const;
+    int ObjectCount() const;
+    PdfDocTools tools;
+    PdfPageTools page;
+};
+
+// Collects MuPDF's warnings on this thread while it lives (repeats are reported, not folded).
+class WarningCatcher {
+public:
+    WarningCatcher();
+    ~WarningCatcher();
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+    // The warnings so far.
+    const std::vector<std::string>& Warnings();
+
+private:
+    static void Collect(void* user, const char* message);
+    fz_warning_cb* previous = nullptr;
+    void* previousUser = nullptr;
+    std::vector<std::string> warnings;
+};
+
 }  // namespace layertest

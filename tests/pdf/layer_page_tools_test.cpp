@@ -17,14 +17,6 @@ using namespace pdftest;
 
 namespace {
 
-// One document and its first page as tools.
-struct OnePage {
-    explicit OnePage(const std::string& pdf) : tools(OpenPdf(pdf)), page(LoadPageTools(tools, 0)) {}
-    pdf_obj* Resources() const { return mu::Call(pdf_dict_get, page.Object(), PDF_NAME(Resources)); }
-    PdfDocTools tools;
-    PdfPageTools page;
-};
-
 struct RotationCase {
     const char* name;
     std::string pageEntries;
