@@ -14,6 +14,7 @@
 #include "ui/export_image_wnd.h"
 #include "ui/export_pdf_to_image_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/page_number_wnd.h"
 #include "ui/rotate_wnd.h"
 #include "ui/split_wnd.h"
 #include "ui/water_mark_wnd.h"
@@ -37,6 +38,8 @@ CBaseWnd* MakeToolWindow(int id) {
             return new CWaterMarkWnd();
         case 12:
             return new CCompressWnd();
+        case 13:
+            return new CPageNumberWnd();
         case 14:
             return new CExportImageWnd();
         default:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/ops/add_page_numbers.h"
 #include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/images_to_pdf.h"
@@ -46,6 +47,12 @@ const WritingCase kWritingCases[] = {
     {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
     {"Compress", [](auto& in, auto&, auto& out) { return PdfCompress(in, out); }},
     {"RemoveWatermark", [](auto& in, auto&, auto& out) { return PdfRemoveWatermark(in, out); }},
+    {"AddPageNumbers",
+     [](auto& in, auto&, auto& out) {
+         const int position = 3;
+         const int format = 1;
+         return PdfAddPageNumbers(in, out, &position, &format, 20, 20, "china-ss");
+     }},
 };
 
 class WritingOperation : public testing::TestWithParam<WritingCase> {

@@ -30,7 +30,7 @@ TEST_F(ToolWindowPicturesTest, ScreenshotsOfTheToolWindowsWithAFile) {
     };
     const Shot shots[] = {
         {12, "compress-window.png"},    {3, "rotate-window.png"},       {11, "watermark-window.png"},
-        {14, "export-images-window.png"}, {8, "pages-to-images-window.png"},
+        {13, "page-number-window.png"}, {14, "export-images-window.png"}, {8, "pages-to-images-window.png"},
     };
     RunProgram([&](ProgramRun& run) {
         run.Settle();

@@ -101,6 +101,19 @@ const ToolCase kTools[] = {
          EXPECT_EQ(ColourAt(written, 0, 100, 150), 0xFFFFFFu);
          EXPECT_EQ(ColourAt(written, 0, 40, 160), 0xFF0000u);
      }},
+    {"PageNumbers", 13, "pageNumber", L"请选择要添加页码的PDF文件", true, L"添加页码完成,保存的文件为：", L"添加页码失败",
+     [](const fs::path& input, const fs::path& written) {
+         ASSERT_EQ(uitest::CountPages(written.wstring()), 3);
+         // "1,2,3..." at the bottom centre, margin 0: the baseline 13.2 points above the edge.
+         const fz_rect box = Bounds(written, 1);
+         const int middle = static_cast<int>((box.x1 - box.x0) / 2);
+         bool black = false;
+         for (int x = middle - 6; x <= middle + 6; ++x)
+             for (int y = 200 - 22; y <= 200 - 12; ++y)
+                 black = black || (ColourAt(written, 1, x, y) & 0xC0C0C0u) == 0;
+         EXPECT_TRUE(black) << "page 2 shows its number over the watermark";
+         EXPECT_EQ(ColourAt(written, 1, 40, 40), ColourAt(input, 1, 40, 40));
+     }},
     {"ExportImages", 14, "exportImg", L"请选择要导出的PDF文件", false, L"导出PDF的图片文件完成,保存的文件夹：",
      L"导出PDF的图片文件失败",
      [](const fs::path&, const fs::path& written) {
