@@ -68,11 +68,7 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
             return false;
         for (int index = 0; index < count; ++index)
             NumberPage(pdf, index, count, position, format, marginX, marginY, fontName);
-        PendingFile file(output);
-        const pdf_write_options options = pdf_default_write_options;
-        const pdf_write_options* optionsPointer = &options;
-        mu::Call(pdf_save_document, pdf.get(), file.Path().c_str(), optionsPointer);
-        file.Commit();
+        SavePdf(pdf, output, pdf_default_write_options);
         return true;
     });
 }

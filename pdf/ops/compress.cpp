@@ -15,12 +15,15 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
         RefuseInputAsOutput(output, {input});
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        if (mu::CountPages(document) == 0)
+        const int count = mu::CountPages(document);
+        if (count == 0)
             return false;
         PendingFile file(output);
         // The layer's save keeps an owner's encryption (without it the protection would go).
         PdfDocTools tools(pdf);
         tools.Save(file.Path(), "", "");
+        if (pdf.get()->crypt != nullptr)
+            CheckWrittenPdf(file, count);
         const fs::path source(WideToUtf8(input));
         if (fs::file_size(file.Path()) >= fs::file_size(source))
             fs::copy_file(source, file.Path(), fs::copy_options::overwrite_existing);

@@ -198,13 +198,10 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
                                               static_cast<pdf_obj*>(nullptr), 0);
             mu::Call(pdf_dict_put, page.get()->obj, PDF_NAME(Contents), stream.get());
         }
-        PendingFile file(output);
         pdf_write_options options = pdf_default_write_options;
         // Streams no page draws any more leave the file with the watermark they held.
         options.do_garbage = 1;
-        const pdf_write_options* optionsPointer = &options;
-        mu::Call(pdf_save_document, pdf.get(), file.Path().c_str(), optionsPointer);
-        file.Commit();
+        SavePdf(pdf, output, options);
         return true;
     });
 }

@@ -11,6 +11,7 @@
 #include "pdf/mu/document.h"
 #include "pdf/ops/add_page_numbers.h"
 #include "pdf_test_support.h"
+#include "tests/fixtures/page_text.h"
 #include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
@@ -38,16 +39,6 @@ Box BlackBox(const Picture& picture) {
     return box;
 }
 
-std::string PageText(const std::wstring& path, int index) {
-    const mu::Page page = mu::LoadPage(mu::OpenDocument(path), index);
-    const mu::Buffer text = mu::Own(fz_new_buffer_from_page, page.get(), static_cast<const fz_stext_options*>(nullptr));
-    unsigned char* bytes = nullptr;
-    const size_t length = mu::Call(fz_buffer_storage, text.get(), &bytes);
-    std::string shown(reinterpret_cast<const char*>(bytes), length);
-    // CJK glyphs are one em wide, so the extractor sees gaps between narrow digits.
-    std::erase(shown, ' ');
-    return shown;
-}
 
 // A page wholly covered by an opaque grey image, as a scanned page is, whose content leaves a
 // doubled scale and a red fill behind.
@@ -88,8 +79,8 @@ TEST_F(AddPageNumbersTest, EveryPageGetsItsOwnNumberOverAScannedPicture) {
     ASSERT_TRUE(Number(input, 3, 1, 20));  // "1/3" at the bottom centre
     ASSERT_EQ(PageCount(output), 3);
     for (int index = 0; index < 3; ++index) {
-        EXPECT_NE(PageText(output, index).find(std::to_string(index + 1) + "/3"), std::string::npos)
-            << "page " << index + 1 << ": " << PageText(output, index);
+        EXPECT_NE(pagetext::PageText(output, index).find(std::to_string(index + 1) + "/3"), std::string::npos)
+            << "page " << index + 1 << ": " << pagetext::PageText(output, index);
         const Box box = BlackBox(RenderPage(output, index));
         ASSERT_FALSE(box.Empty()) << "the number shows over the picture on page " << index + 1;
         // Baseline 300 - 13.2 - 20 = 266 from the top, centred on 200.

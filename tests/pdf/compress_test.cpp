@@ -9,19 +9,13 @@
 #include "pdf/mu/document.h"
 #include "pdf/ops/compress.h"
 #include "pdf_test_support.h"
+#include "tests/fixtures/page_text.h"
 #include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
 
 namespace {
 
-std::string PageText(const std::wstring& path, int index) {
-    const mu::Page page = mu::LoadPage(mu::OpenDocument(path), index);
-    const mu::Buffer text = mu::Own(fz_new_buffer_from_page, page.get(), static_cast<const fz_stext_options*>(nullptr));
-    unsigned char* bytes = nullptr;
-    const size_t length = mu::Call(fz_buffer_storage, text.get(), &bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), length);
-}
 
 uintmax_t SizeOf(const std::wstring& path) { return std::filesystem::file_size(WideToUtf8(path)); }
 
@@ -53,7 +47,7 @@ TEST_F(CompressTest, LooseDocumentShrinksAndReadsTheSame) {
     EXPECT_LT(SizeOf(output) * 4, SizeOf(input));
     ASSERT_EQ(PageCount(output), 3);
     for (int index = 0; index < 3; ++index) {
-        EXPECT_EQ(PageText(output, index), PageText(input, index));
+        EXPECT_EQ(pagetext::PageText(output, index), pagetext::PageText(input, index));
         EXPECT_TRUE(RenderPage(output, index).rgb == RenderPage(input, index).rgb) << "page " << index + 1;
     }
 }

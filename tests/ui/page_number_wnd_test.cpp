@@ -12,6 +12,7 @@
 #include "kit/control/combo.h"
 #include "kit/control/rich_edit.h"
 #include "pdf/mu/document.h"
+#include "tests/fixtures/page_text.h"
 #include "tests/ui/tool_window_test.h"
 #include "tests/ui/ui_test_files.h"
 #include "ui/page_number_wnd.h"
@@ -49,15 +50,6 @@ TEST_P(PageNumberMargin, OnlyDigitsWithinRange) {
 INSTANTIATE_TEST_SUITE_P(Texts, PageNumberMargin, testing::ValuesIn(kMargins),
                          [](const testing::TestParamInfo<MarginCase>& info) { return std::string(info.param.name); });
 
-std::string PageText(const std::wstring& path, int index) {
-    const mu::Page page = mu::LoadPage(mu::OpenDocument(path), index);
-    const mu::Buffer text = mu::Own(fz_new_buffer_from_page, page.get(), static_cast<const fz_stext_options*>(nullptr));
-    unsigned char* bytes = nullptr;
-    const size_t length = mu::Call(fz_buffer_storage, text.get(), &bytes);
-    std::string shown(reinterpret_cast<const char*>(bytes), length);
-    std::erase_if(shown, [](char c) { return c == ' ' || c == '\n'; });
-    return shown;
-}
 
 class PageNumberWndTest : public ToolWindowTest {
 protected:
@@ -109,7 +101,7 @@ TEST_F(PageNumberWndTest, TheChosenStyleReachesEveryPage) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"添加页码完成,保存的文件为：" + File("numbered.pdf"));
     for (int page = 0; page < 3; ++page)
-        EXPECT_EQ(PageText(File("numbered.pdf"), page), std::string(1, static_cast<char>('a' + page)));
+        EXPECT_EQ(pagetext::PageText(File("numbered.pdf"), page), std::string(1, static_cast<char>('a' + page)));
 }
 
 TEST_F(PageNumberWndTest, AMarginThatIsNoNumberOfPointsIsRefusedBeforeAnyDialog) {
