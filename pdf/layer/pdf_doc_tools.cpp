@@ -1,5 +1,7 @@
 #include "pdf/layer/pdf_doc_tools.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -34,7 +36,25 @@ void CleanCatalogue(pdf_document* document) {
 int NextGraftId() { return ++graftCounter; }
 
 void RequireOpenDocument(const mu::PdfDocument& document) {
-    if (!document || mu::Call(pdf_needs_password, document.get()))
+    if (!document)
+        throw std::invalid_argument("document closed or encrypted");
+    pdf_document* doc = document.get();
+    if (doc->crypt == nullptr)
+        return;
+    // MuPDF 1.21's pdf_needs_password tries the empty password again and leaves the key of that
+    // try behind: a document opened with its password would then decrypt to garbage. The key is
+    // kept and put back; a key that differs from the empty password's means a password was
+    // given, so the document is open.
+    unsigned char* key = mu::Call(pdf_crypt_key, doc->crypt);
+    const size_t bytes =
+        static_cast<size_t>(std::clamp(mu::Call(pdf_crypt_length, doc->crypt) / 8, 1, 32));
+    std::array<unsigned char, 32> kept{};
+    std::memcpy(kept.data(), key, bytes);
+    if (!mu::Call(pdf_needs_password, doc))
+        return;
+    const bool opened = std::memcmp(kept.data(), key, bytes) != 0;
+    std::memcpy(key, kept.data(), bytes);
+    if (!opened)
         throw std::invalid_argument("document closed or encrypted");
 }
 

@@ -20,8 +20,8 @@
 int NextGraftId();
 
 // Throws std::invalid_argument("document closed or encrypted") when `document` holds no document
-// or still needs a password; every entry of the layer that reads or writes a document (source
-// or target) calls it first.
+// or still needs a password (one unlocked with its password counts as open, and stays readable);
+// every entry of the layer that reads or writes a document (source or target) calls it first.
 void RequireOpenDocument(const mu::PdfDocument& document);
 
 class PdfDocTools {

@@ -105,6 +105,26 @@ TEST(PdfDocToolsSave, OwnerProtectedDocumentStaysEncrypted) {
     EXPECT_EQ(RenderPage(output, 0).At(10, 10), Shade::Red);
 }
 
+TEST(PdfDocToolsSave, DocumentOpenedWithItsPasswordKeepsThePassword) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"user.pdf");
+    WriteCornerPdf(input, {FixturePage()}, Encryption{"user-secret", "owner-secret"});
+    const std::wstring output = folder.File(L"saved.pdf");
+    {
+        PdfDocTools tools(OpenPdfFile(input));
+        ASSERT_TRUE(mu::Call(pdf_authenticate_password, tools.document.get(), "user-secret"));
+        // Asking the layer whether it is open must not spoil the key the password gave.
+        PdfPageTools page = LoadPageTools(tools, 0);
+        EXPECT_EQ(ContentTexts(page.Object()).at(0).rfind("1 0 0 rg", 0), 0u);
+        tools.Save(WideToUtf8(output), "", "");
+    }
+    const mu::PdfDocument saved = OpenPdfFile(output);
+    EXPECT_TRUE(mu::Call(pdf_needs_password, saved.get()));
+    EXPECT_FALSE(mu::Call(pdf_authenticate_password, saved.get(), "wrong"));
+    EXPECT_TRUE(mu::Call(pdf_authenticate_password, saved.get(), "user-secret"));
+    EXPECT_EQ(mu::Call(pdf_count_pages, saved.get()), 1);
+}
+
 TEST(PdfDocToolsSave, UnencryptedDocumentIsWrittenUnencrypted) {
     TempFolder folder;
     const std::wstring output = folder.File(L"saved.pdf");
