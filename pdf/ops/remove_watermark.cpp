@@ -1,6 +1,6 @@
 #include "pdf/ops/remove_watermark.h"
 
-#include <cstring>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
