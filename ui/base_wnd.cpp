@@ -313,3 +313,29 @@ void CBaseWnd::SaveSingleFile(const std::wstring& missingText, const std::wstrin
     const std::wstring input = files.front().path;
     ShowSaveResult(operation(input, output), operationTitle, output);
 }
+
+void CBaseWnd::SaveIntoFolder(const std::wstring& successText, const std::wstring& failureText,
+                              const FolderExport& operation) {
+    if (!CheckFileChosen(L"请选择要导出的PDF文件"))
+        return;
+    const std::wstring input = files.front().path;
+    const std::wstring folder = BrowseFolderDialog(this, L"选择要导出的目录", GetFileFolder(input));
+    if (folder.empty()) {
+        ShowMsgBox(this, kErrorTitle, L"请选择要保存的PDF文件");
+        return;
+    }
+    PostOperationReport(1);
+    const ExportResult result = operation(input, folder);
+    switch (result.status) {
+        case ExportStatus::Written:
+            ShowMsgBox(this, L"成功", successText + result.folder);
+            ShowInExplorer(result.folder);
+            break;
+        case ExportStatus::NothingToExport:
+            ShowMsgBox(this, L"提示", L"该PDF文件中没有可导出的图片");
+            break;
+        case ExportStatus::Failed:
+            ShowMsgBox(this, kErrorTitle, failureText);
+            break;
+    }
+}

@@ -20,6 +20,7 @@
 
 #include "kit/control/label.h"
 #include "kit/window/window_impl_base.h"
+#include "pdf/ops/export_folder.h"
 #include "ui/pdf_data_provider.h"
 
 namespace ui {
@@ -86,6 +87,14 @@ protected:
     using FileOperation = std::function<bool(const std::wstring& input, const std::wstring& output)>;
     void SaveSingleFile(const std::wstring& missingText, const std::wstring& operationTitle,
                         const std::wstring& suffix, const FileOperation& operation);
+    // The whole save of a tool that writes pictures of its one file into a folder of their own:
+    // the box "请选择要导出的PDF文件" without a file, the folder picker "选择要导出的目录" in the
+    // file's folder (cancelled: "请选择要保存的PDF文件"), the report, `operation(input, folder)`,
+    // then "成功" / `successText` + the folder written and the file manager on it, "提示" /
+    // "该PDF文件中没有可导出的图片" when there was nothing to write, or "错误提示" / `failureText`.
+    using FolderExport = std::function<ExportResult(const std::wstring& input, const std::wstring& folder)>;
+    void SaveIntoFolder(const std::wstring& successText, const std::wstring& failureText,
+                        const FolderExport& operation);
 
     // Controls found by OnInitWindow; null when the layout lacks them.
     ui::Control* fileBox = nullptr;

@@ -10,16 +10,22 @@
 #include "kit/thread/thread_manager.h"
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
+#include "ui/compress_wnd.h"
 #include "ui/crop_wnd.h"
 #include "ui/decrypt_wnd.h"
 #include "ui/encrypt_wnd.h"
+#include "ui/export_image_wnd.h"
+#include "ui/export_pdf_to_image_wnd.h"
 #include "ui/main_wnd.h"
 #include "ui/merge_image_wnd.h"
 #include "ui/merge_single_page_wnd.h"
 #include "ui/merge_wnd.h"
 #include "ui/organizer_wnd.h"
+#include "ui/page_number_wnd.h"
 #include "ui/pdf_view_wnd.h"
+#include "ui/rotate_wnd.h"
 #include "ui/split_wnd.h"
+#include "ui/water_mark_wnd.h"
 
 namespace {
 
@@ -34,16 +40,28 @@ CBaseWnd* MakeToolWindow(int id) {
             return new CMergeWnd();
         case 2:
             return new CSplitWnd();
+        case 3:
+            return new CRotateWnd();
         case 4:
             return new CCropWnd();
         case 5:
             return new COrganizerWnd();
         case 7:
             return new CMergeImageWnd();
+        case 8:
+            return new CExportPdfToImageWnd();
         case 9:
             return new CEncryptWnd();
         case 10:
             return new CDecryptWnd();
+        case 11:
+            return new CWaterMarkWnd();
+        case 12:
+            return new CCompressWnd();
+        case 13:
+            return new CPageNumberWnd();
+        case 14:
+            return new CExportImageWnd();
         case 15:
             return new CMergeSinglePageWnd();
         case 16:

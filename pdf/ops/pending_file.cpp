@@ -11,6 +11,7 @@
 
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "pdf/mu/document.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,19 @@ void PendingFile::Commit() {
     if (::rename(tempPath.c_str(), targetPath.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot move output into place");
     committed = true;
+}
+
+void CheckWrittenPdf(const PendingFile& file, int pageCount) {
+    if (mu::CountPages(mu::OpenDocument(file.Path())) != pageCount)
+        throw mu::Error(FZ_ERROR_GENERIC, "the written document lost pages");
+}
+
+void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options) {
+    PendingFile file(output);
+    mu::Call(pdf_save_document, document.get(), file.Path().c_str(), &options);
+    if (document.get()->crypt != nullptr)
+        CheckWrittenPdf(file, mu::Call(pdf_count_pages, document.get()));
+    file.Commit();
 }
 
 bool IsSamePath(const std::wstring& a, const std::wstring& b) {

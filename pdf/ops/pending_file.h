@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/mu/handles.h"
+
 class PendingFile {
 public:
     // Reserves a fresh temporary file beside `target`. Throws std::system_error when the target
@@ -26,6 +28,16 @@ private:
     std::string tempPath;
     bool committed = false;
 };
+
+// Throws mu::Error unless the finished temporary PDF of `file` opens without a password and has
+// `pageCount` pages. Re-saving an encrypted input that MuPDF 1.21 had to repair can give a file
+// nobody can open; that must be a failure, not a result.
+void CheckWrittenPdf(const PendingFile& file, int pageCount);
+
+// Saves `document` with `options` at `output` through a PendingFile (an encrypted document's
+// output is checked with CheckWrittenPdf). Throws mu::Error or std::system_error; `output` is
+// then left as it was.
+void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options);
 
 // True when both paths name the same file: the same file on disk when both exist, else the same
 // absolute path once "." , ".." and symbolic links are resolved.

@@ -1,5 +1,5 @@
 // Damaged and unusual PDFs from a fuzzing corpus, run through page count, rendering of the first
-// page and a merge with a good file. Each call must fail cleanly or give a valid output, and
+// page, watermark removal, compression, image export and a merge with a good file. Each call must fail cleanly or give a valid output, and
 // leave nothing else behind. Files are spread over threads, each with its own MuPDF context.
 
 #include <algorithm>
@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "app/text_util.h"
+#include "pdf/ops/compress.h"
+#include "pdf/ops/export_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/page_count.h"
+#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf_test_support.h"
 
@@ -44,7 +47,53 @@ struct Tally {
     std::atomic<int> rendered{0};
     std::atomic<int> merged{0};
     std::atomic<int> sheets{0};
+    std::atomic<int> rewritten{0};
+    std::atomic<int> exported{0};
 };
+
+// The tools that turn one file into one new document: each fails cleanly or writes a document
+// that opens with the same number of pages.
+std::string CheckRewrites(const std::wstring& input, int count, const TempFolder& work, Tally& tally) {
+    std::string problems;
+    const struct {
+        const char* name;
+        bool (*run)(const std::wstring&, const std::wstring&);
+    } tools[] = {{"watermark removal", PdfRemoveWatermark}, {"compress", PdfCompress}};
+    for (const auto& tool : tools) {
+        const std::wstring outDir = work.File(L"rewrite");
+        fs::create_directory(WideToUtf8(outDir));
+        const bool ok = tool.run(input, outDir + L"/out.pdf");
+        const std::vector<std::wstring> written = ListFolder(outDir);
+        if (!ok) {
+            if (!written.empty())
+                problems += std::string(" failed ") + tool.name + " left files;";
+        } else if (written != std::vector<std::wstring>{L"out.pdf"}) {
+            problems += std::string(" unexpected ") + tool.name + " output;";
+        } else {
+            ++tally.rewritten;
+            try {
+                if (PageCount(outDir + L"/out.pdf") != count)
+                    problems += std::string(" ") + tool.name + " changed the page count;";
+            } catch (const std::exception& error) {
+                problems += std::string(" ") + tool.name + " output does not open: " + error.what() + ";";
+            }
+        }
+        fs::remove_all(WideToUtf8(outDir));
+    }
+
+    const std::wstring exportDir = work.File(L"export");
+    const ExportResult result = PdfExportImages(input, exportDir);
+    const std::vector<std::wstring> folders = ListFolder(exportDir);
+    if (result.status != ExportStatus::Written) {
+        if (!folders.empty())
+            problems += " image export without pictures left files;";
+    } else if (folders.size() != 1 || static_cast<int>(ListFolder(result.folder).size()) != result.files) {
+        problems += " image export wrote other files than it counted;";
+    } else {
+        ++tally.exported;
+    }
+    return problems;
+}
 
 // Everything wrong with one file, empty when all went well.
 std::string CheckFile(const fs::path& file, const std::wstring& goodPdf, int goodPages,
@@ -80,6 +129,8 @@ std::string CheckFile(const fs::path& file, const std::wstring& goodPdf, int goo
             problems += std::string(" unreadable picture: ") + error.what() + ";";
         }
     }
+
+    problems += CheckRewrites(input, count, work, tally);
 
     const std::wstring outDir = work.File(L"out");
     fs::create_directory(WideToUtf8(outDir));
@@ -168,7 +219,8 @@ TEST(MalformedCorpus, EveryFileFailsCleanlyOrGivesAValidOutput) {
         report += problem + "\n";
     EXPECT_TRUE(problems.empty()) << report;
     std::cout << files.size() << " files: " << tally.opened << " counted, " << tally.rendered
-              << " rendered, " << tally.merged << " merged, " << tally.sheets << " laid out on sheets\n";
+              << " rendered, " << tally.merged << " merged, " << tally.sheets << " laid out on sheets, "
+              << tally.rewritten << " rewritten, " << tally.exported << " with images exported\n";
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 
 #include "app/text_util.h"
-
 #include "pdf/mu/document.h"
+#include "pdf/ops/add_page_numbers.h"
+#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/decrypt_file.h"
 #include "pdf/ops/encrypt_file.h"
@@ -16,6 +17,7 @@
 #include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/organize_pages.h"
+#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
 #include "pdf_test_support.h"
@@ -55,6 +57,14 @@ const WritingCase kWritingCases[] = {
     {"Encrypt", [](auto& in, auto&, auto& out) { return PdfEncryptFile(in, out, "secret"); }, "secret"},
     // A wrong password: a plain input opens without one, a locked one stays shut.
     {"Decrypt", [](auto& in, auto&, auto& out) { return PdfDecryptFile(in, out, "wrong"); }},
+    {"Compress", [](auto& in, auto&, auto& out) { return PdfCompress(in, out); }},
+    {"RemoveWatermark", [](auto& in, auto&, auto& out) { return PdfRemoveWatermark(in, out); }},
+    {"AddPageNumbers",
+     [](auto& in, auto&, auto& out) {
+         const int position = 3;
+         const int format = 1;
+         return PdfAddPageNumbers(in, out, &position, &format, 20, 20, "china-ss");
+     }},
 };
 
 // The pages of an output, opened with the case's password.
