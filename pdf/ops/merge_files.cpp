@@ -53,7 +53,7 @@ bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& i
 
         PendingFile file(output);
         const pdf_write_options options = pdf_default_write_options;
-        mu::Call(pdf_save_document, merged.get(), file.Path().c_str(), &options);
+        mu::Call(pdf_write_document, merged.get(), file.Output(), &options);
         file.Commit();
         return true;
     });

@@ -27,13 +27,10 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
             }
             if (copied == 0)
                 continue;
-            const std::wstring output =
-                MakeUniquePath(folder + L"/" + stem + L"_" + IntToWString(static_cast<int>(k + 1)) + L".pdf");
-            PendingFile file(output);
+            PendingFile file(folder + L"/" + stem + L"_" + IntToWString(static_cast<int>(k + 1)) + L".pdf");
             const pdf_write_options options = pdf_default_write_options;
-            mu::Call(pdf_save_document, part.get(), file.Path().c_str(), &options);
-            file.Commit();
-            written.push_back(output);
+            mu::Call(pdf_write_document, part.get(), file.Output(), &options);
+            written.push_back(file.CommitAsNew());
         }
         return true;
     });
