@@ -10,7 +10,9 @@
 #include "kit/thread/thread_manager.h"
 #include "kit/window/global_manager.h"
 #include "ui/card_item_ui.h"
+#include "ui/crop_wnd.h"
 #include "ui/main_wnd.h"
+#include "ui/pdf_view_wnd.h"
 #include "ui/split_wnd.h"
 
 namespace {
@@ -24,6 +26,10 @@ CBaseWnd* MakeToolWindow(int id) {
     switch (id) {
         case 2:
             return new CSplitWnd();
+        case 4:
+            return new CCropWnd();
+        case 16:
+            return new CPdfViewWnd();
         default:
             return nullptr;
     }

@@ -28,6 +28,23 @@ void InstallQuietSinks(fz_context* ctx) {
     fz_set_error_callback(ctx, QuietError, nullptr);
 }
 
+// MuPDF 1.21 fills its cache of the 14 standard fonts without a lock: two threads that need a
+// font first at the same time (page loading makes form-field appearances with them) both make
+// it and one copy is lost. Filled once here, before any clone exists, the cache is only read.
+void FillStandardFontCache(fz_context* ctx) {
+    static const char* const kNames[] = {
+        "Courier",     "Courier-Oblique",  "Courier-Bold",      "Courier-BoldOblique",
+        "Helvetica",   "Helvetica-Oblique", "Helvetica-Bold",   "Helvetica-BoldOblique",
+        "Times-Roman", "Times-Italic",     "Times-Bold",        "Times-BoldItalic",
+        "Symbol",      "ZapfDingbats"};
+    for (const char* name : kNames) {
+        fz_font* font = nullptr;
+        fz_try(ctx) { font = fz_new_base14_font(ctx, name); }
+        fz_catch(ctx) { font = nullptr; }  // made on demand later
+        fz_drop_font(ctx, font);
+    }
+}
+
 // Never dropped: clones of threads that outlive static destruction still lean on it.
 fz_context* BaseContext() {
     static fz_context* base = [] {
@@ -40,6 +57,8 @@ fz_context* BaseContext() {
             fz_drop_context(ctx);
             ctx = nullptr;
         }
+        if (ctx != nullptr)
+            FillStandardFontCache(ctx);
         return ctx;
     }();
     return base;

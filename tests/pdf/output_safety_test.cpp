@@ -9,6 +9,7 @@
 #include "app/text_util.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/render_pages.h"
@@ -45,6 +46,7 @@ const WritingCase kWritingCases[] = {
      }},
     {"Merge", [](auto& in, auto& plain, auto& out) { return PdfMergeFiles(nullptr, {plain, in}, out); }},
     {"ImagesToPdf", [](auto& in, auto&, auto& out) { return ImagesToPdf({in}, out); }},
+    {"InsertImages", [](auto& in, auto&, auto& out) { return PdfInsertImages(in, {}, out); }},
 };
 
 class WritingOperation : public testing::TestWithParam<WritingCase> {

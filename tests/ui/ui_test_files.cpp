@@ -37,6 +37,10 @@ void WriteNumberedPdf(const std::wstring& path, int pageCount) {
         objects.push_back("<< /Length " + std::to_string(std::strlen(stream)) + " >>\nstream\n" + stream +
                           "\nendstream");
     }
+    WritePdfObjects(path, objects);
+}
+
+void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& objects) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {

@@ -11,6 +11,9 @@ namespace uitest {
 // colour red = 20 * p, green = 0, blue = 255 - 20 * p, so a copy of it can be recognised by its
 // size or its colour.
 void WriteNumberedPdf(const std::wstring& path, int pageCount);
+// A complete PDF (header, numbered objects, cross-reference table, trailer) from object bodies:
+// object i + 1 is objects[i], object 1 the catalogue.
+void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& objects);
 // A plain white PNG of `width` x `height` pixels.
 void WritePng(const std::wstring& path, int width, int height);
 // Any bytes.

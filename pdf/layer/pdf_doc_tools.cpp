@@ -1,0 +1,128 @@
+#include "pdf/layer/pdf_doc_tools.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<int> graftCounter{0};
+
+void CopyPassword(char (&target)[128], const std::string& password) {
+    std::strncpy(target, password.c_str(), sizeof(target) - 1);
+    target[sizeof(target) - 1] = '\0';
+}
+
+// The catalogue as a viewer should find it after a rewrite: no empty /Collection, and a
+// document with attached files opens with its attachment pane.
+void CleanCatalogue(pdf_document* document) {
+    pdf_obj* trailer = mu::Call(pdf_trailer, document);
+    pdf_obj* root = mu::Call(pdf_dict_get, trailer, PDF_NAME(Root));
+    if (root == nullptr)
+        return;
+    pdf_obj* collection = mu::Call(pdf_dict_get, root, PDF_NAME(Collection));
+    if (collection != nullptr && mu::Call(pdf_dict_len, collection) == 0)
+        mu::Call(pdf_dict_del, root, PDF_NAME(Collection));
+    pdf_obj* names = mu::Call(pdf_dict_get, root, PDF_NAME(Names));
+    pdf_obj* embedded = mu::Call(pdf_dict_get, names, PDF_NAME(EmbeddedFiles));
+    if (mu::Call(pdf_dict_get, embedded, PDF_NAME(Names)) != nullptr)
+        mu::Call(pdf_dict_put_name, root, PDF_NAME(PageMode), "UseAttachments");
+}
+
+}  // namespace
+
+int NextGraftId() { return ++graftCounter; }
+
+void RequireOpenDocument(const mu::PdfDocument& document) {
+    if (!document)
+        throw std::invalid_argument("document closed or encrypted");
+    pdf_document* doc = document.get();
+    if (doc->crypt == nullptr)
+        return;
+    // MuPDF 1.21's pdf_needs_password tries the empty password again and leaves the key of that
+    // try behind: a document opened with its password would then decrypt to garbage. The key is
+    // kept and put back; a key that differs from the empty password's means a password was
+    // given, so the document is open.
+    unsigned char* key = mu::Call(pdf_crypt_key, doc->crypt);
+    const size_t bytes =
+        static_cast<size_t>(std::clamp(mu::Call(pdf_crypt_length, doc->crypt) / 8, 1, 32));
+    std::array<unsigned char, 32> kept{};
+    std::memcpy(kept.data(), key, bytes);
+    if (!mu::Call(pdf_needs_password, doc))
+        return;
+    const bool opened = std::memcmp(kept.data(), key, bytes) != 0;
+    std::memcpy(key, kept.data(), bytes);
+    if (!opened)
+        throw std::invalid_argument("document closed or encrypted");
+}
+
+PdfDocTools::PdfDocTools(const mu::PdfDocument& document)
+    : document(document.Share()), graftId(NextGraftId()) {}
+
+FontInfo PdfDocTools::FindFontInfo(int xref) const {
+    for (const FontInfo& info : fontInfos)
+        if (info.xref == xref)
+            return info;
+    return FontInfo();
+}
+
+void PdfDocTools::Save(const std::string& path, const std::string& ownerPassword,
+                       const std::string& userPassword) {
+    const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::Call(pdf_save_document, document.get(), path.c_str(), &options);
+}
+
+void PdfDocTools::Save(fz_output* output, const std::string& ownerPassword,
+                       const std::string& userPassword) {
+    const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::Call(pdf_write_document, document.get(), output, &options);
+}
+
+pdf_write_options PdfDocTools::PrepareSave(const std::string& ownerPassword,
+                                           const std::string& userPassword) {
+    RequireOpenDocument(document);
+    pdf_document* doc = document.get();
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 0;
+    options.do_pretty = 0;
+    options.do_ascii = 0;
+    options.do_compress = 1;
+    options.do_compress_images = 1;
+    options.do_compress_fonts = 0;
+    options.do_decompress = 0;
+    options.do_garbage = 4;
+    options.do_linear = 0;
+    options.do_clean = 1;
+    options.do_sanitize = 1;
+    options.do_appearance = 0;
+    // Writing an encrypted input without encryption would strip an owner's protection.
+    options.do_encrypt = doc->crypt != nullptr ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    options.dont_regenerate_id = 0;
+    options.permissions = 0xFFF;
+    options.do_preserve_metadata = 1;
+    if (!ownerPassword.empty())
+        CopyPassword(options.opwd_utf8, ownerPassword);
+    else if (!userPassword.empty())
+        CopyPassword(options.opwd_utf8, userPassword);
+    if (!userPassword.empty())
+        CopyPassword(options.upwd_utf8, userPassword);
+    doc->resynth_required = 0;
+    CleanCatalogue(doc);
+    return options;
+}
+
+mu::PdfPage PdfDocTools::NewPage(int pno, int width, int height) {
+    RequireOpenDocument(document);
+    pdf_document* doc = document.get();
+    fz_rect mediaBox = fz_unit_rect;
+    mediaBox.x1 = static_cast<float>(width);
+    mediaBox.y1 = static_cast<float>(height);
+    const mu::Object resources = mu::Own(pdf_add_new_dict, doc, 1);
+    const mu::Object pageObject =
+        mu::Own(pdf_add_page, doc, mediaBox, 0, resources.get(), static_cast<fz_buffer*>(nullptr));
+    mu::Call(pdf_insert_page, doc, pno, pageObject.get());
+    const mu::Page page = mu::Own(fz_load_page, &doc->super, pno);
+    return mu::PdfPage::Keep(mu::Call(pdf_page_from_fz_page, page.get()));
+}

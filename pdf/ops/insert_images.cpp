@@ -1,0 +1,56 @@
+#include "pdf/ops/insert_images.h"
+
+#include <stdexcept>
+
+#include "app/text_util.h"
+#include "pdf/layer/insert_image.h"
+#include "pdf/layer/pdf_doc_tools.h"
+#include "pdf/layer/pdf_page_tools.h"
+#include "pdf/mu/document.h"
+#include "pdf/ops/operation_guard.h"
+#include "pdf/ops/pending_file.h"
+
+namespace {
+
+// Throws unless the placement can be drawn: a picture MuPDF reads, a page of the document and a
+// rectangle with area. A placement left out would otherwise be reported as stamped.
+void CheckPlacement(const ImagePlacement& placement, int pageCount) {
+    if (placement.page < 1 || placement.page > pageCount)
+        throw std::invalid_argument("bad page number(s)");
+    if (placement.width <= 0 || placement.height <= 0)
+        throw std::invalid_argument("placement without area");
+    const std::string path = WideToUtf8(placement.imagePath);
+    mu::Own(fz_new_image_from_file, path.c_str());
+}
+
+}  // namespace
+
+bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement>& placements,
+                     const std::wstring& output) {
+    return RunOperation("PdfInsertImages", false, [&] {
+        RefuseInputAsOutput(output, {input});
+        const mu::Document opened = mu::OpenDocument(input);
+        const mu::PdfDocument document = mu::PdfView(opened);
+        const int pageCount = mu::CountPages(opened);
+        for (const ImagePlacement& placement : placements)
+            CheckPlacement(placement, pageCount);
+        for (const ImagePlacement& placement : placements) {
+            // A fresh record of inserted images per placement: each one stores its picture anew.
+            PdfDocTools tools(document);
+            PdfPageTools page = LoadPageTools(tools, placement.page - 1);
+            const fz_rect rect = {static_cast<float>(placement.x), static_cast<float>(placement.y),
+                                  static_cast<float>(placement.x + placement.width),
+                                  static_cast<float>(placement.y + placement.height)};
+            InsertImageOptions options;
+            options.fileName = placement.imagePath;
+            options.keepProportion = false;
+            options.overlay = true;
+            if (page.InsertImage(rect, options) <= 0)
+                throw std::runtime_error("picture not drawn");
+        }
+        PendingFile file(output);
+        PdfDocTools(document).Save(file.Output(), std::string(), std::string());
+        file.Commit();
+        return true;
+    });
+}
