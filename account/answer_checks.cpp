@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -93,6 +94,32 @@ bool IsWebAddress(const std::string& url) {
         return false;
     }
     return !UrlPart(parsed.get(), CURLUPART_HOST).empty();
+}
+
+bool IsPrivateServiceAddress(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        return false;
+    }
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    if (UrlPart(parsed.get(), CURLUPART_SCHEME) == "https") {
+        return true;
+    }
+    std::string host = UrlPart(parsed.get(), CURLUPART_HOST);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (host == "localhost" || host == "[::1]") {
+        return true;
+    }
+    // 127.a.b.c in dotted decimal only: curl also takes "127.1" or hex forms, a browser may not.
+    unsigned parts[4];
+    char tail = 0;
+    return host.find_first_not_of("0123456789.") == std::string::npos &&
+           std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                       &tail) == 4 &&
+           parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
 }
 
 bool IsNewerVersion(const std::wstring& candidate, const std::wstring& running) {

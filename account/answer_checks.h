@@ -11,6 +11,11 @@ bool LooksLikeImage(const std::string& head);
 // false for every other scheme (file, ftp, javascript, …) and for anything unparsable.
 bool IsWebAddress(const std::string& url);
 
+// True when signed requests may go to this service address: https, or plain http to a loopback
+// address (localhost, 127.0.0.0/8, ::1) for local testing. Anything else would send the token,
+// openid and machine id in the clear.
+bool IsPrivateServiceAddress(const std::string& url);
+
 // True when `candidate` is a newer dotted version than `running` ("1.0.10.0" > "1.0.9.0",
 // missing parts count as 0). Either text empty or not made of dot-separated decimal numbers:
 // false.

@@ -4,11 +4,18 @@
 
 #include <climits>
 
+#include <spdlog/spdlog.h>
+
+#include "account/answer_checks.h"
 #include "app/deploy_settings.h"
 
 std::string ServiceUrl(const std::string& path) {
     std::string base = CurrentDeploySettings().serviceBaseUrl;
     if (base.empty()) {
+        return {};
+    }
+    if (!IsPrivateServiceAddress(base)) {
+        spdlog::error("account service address refused, not https: {}", base);
         return {};
     }
     if (base.back() != '/') {

@@ -305,6 +305,16 @@ std::wstring MakeUniquePath(const std::wstring& path)
     if (!FileExists(path)) {
         return path;
     }
+    for (unsigned long long n = 1;; ++n) {
+        std::wstring candidate = NumberedPath(path, n);
+        if (!FileExists(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+std::wstring NumberedPath(const std::wstring& path, unsigned long long n)
+{
     // The split point is the last dot of the file name, so a dotted folder keeps its name.
     const auto slash = LastSeparator(path);
     const auto nameStart = slash == std::wstring::npos ? 0 : slash + 1;
@@ -312,14 +322,7 @@ std::wstring MakeUniquePath(const std::wstring& path)
     if (dot == std::wstring::npos || dot < nameStart) {
         dot = path.size();
     }
-    const std::wstring base = path.substr(0, dot);
-    const std::wstring extension = path.substr(dot);
-    for (unsigned long long n = 1;; ++n) {
-        std::wstring candidate = base + L"(" + std::to_wstring(n) + L")" + extension;
-        if (!FileExists(candidate)) {
-            return candidate;
-        }
-    }
+    return path.substr(0, dot) + L"(" + std::to_wstring(n) + L")" + path.substr(dot);
 }
 
 std::wstring GetFileIconPath(const std::wstring& path)

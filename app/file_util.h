@@ -29,6 +29,7 @@ std::string FileMd5(const std::wstring& path);  // empty when unreadable
 std::string FormatFileSize(int64_t size);        // UTF-8 ("1.50 KB", "1023 字节")
 std::wstring MakeDatedName(const std::wstring& suffix);  // "2025-03-05-merge.pdf"
 std::wstring MakeUniquePath(const std::wstring& path);   // "a_1(2).pdf" when taken
+std::wstring NumberedPath(const std::wstring& path, unsigned long long n);  // "a_1(n).pdf"
 std::wstring GetFileIconPath(const std::wstring& path);  // "../pelzorvin/file/pdf.svg"
 std::wstring GetModuleFolder();   // the executable's folder with a trailing '/'
 std::wstring GetModulePath();     // the executable's path; empty when unknown

@@ -40,10 +40,16 @@ void FreeImage(RawImage* image)
     image->pixels = nullptr;
 }
 
+// True when the pixels of image->height rows of image->rowBytes stay within kMaxPictureBytes.
+bool FitsPictureBudget(const RawImage* image)
+{
+    return image->height != 0 && image->rowBytes != 0 && image->rowBytes <= kMaxPictureBytes / image->height;
+}
+
 // Allocates the rows for image->width/height/rowBytes; false when too large or out of memory.
 bool AllocateImage(RawImage* image)
 {
-    if (image->height == 0 || image->rowBytes == 0 || image->rowBytes > kMaxPictureBytes / image->height)
+    if (!FitsPictureBudget(image))
         return false;
     image->pixels = static_cast<png_bytep>(std::malloc(image->rowBytes * image->height));
     image->rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * image->height));
@@ -73,7 +79,10 @@ void OnPngError(png_structp png, png_const_charp)
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-enum class PngResult { kOk, kOpenFailed, kStructFailed, kFailed };
+enum class PngResult { kOk, kOpenFailed, kStructFailed, kFailed, kTooLarge };
+
+// Said for every picture refused by the pixel budget, whatever the operation.
+constexpr const char* kTooLargeText = "图片过大，无法处理\n";
 
 enum class ReadLayout {
     kWholeBytes,  // 8 or 16 bits a sample, RGB or RGBA: every pixel a whole number of bytes
@@ -134,6 +143,11 @@ PngResult ReadPng(const char* path, ReadLayout layout, RawImage* image)
     image->colorType = png_get_color_type(png, info);
     image->channels = png_get_channels(png, info);
     image->rowBytes = png_get_rowbytes(png, info);
+    if (!FitsPictureBudget(image)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return PngResult::kTooLarge;
+    }
     if (!AllocateImage(image))
         png_error(png, "picture too large");
     png_read_image(png, image->rows);
@@ -219,6 +233,9 @@ bool Succeeded(PngResult result, const FailureTexts& texts)
         break;
     case PngResult::kFailed:
         text = texts.coding;
+        break;
+    case PngResult::kTooLarge:
+        text = kTooLargeText;
         break;
     }
     if (text)

@@ -1,6 +1,6 @@
 #pragma once
 // PNG rotation and background removal over libpng. UI thread; failures return false and write
-// one line to standard error.
+// one line to standard error (a picture whose pixels would take more than 1 GB: "图片过大，无法处理").
 
 #include <cstdint>
 #include <string>

@@ -30,6 +30,11 @@ function(pz_add_test name folder)
   target_compile_definitions(${name} PRIVATE
     PZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus/malformed")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*Screenshot*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Tests named "Screenshot..." (test or suite) write the pictures under docs/: they carry the label "screenshot",
+  # stay out of the ordinary runs (CMakePresets.json) and run through scripts/screenshots.sh,
+  # which gives them a display and PZ_SCREENSHOT_DIR.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*Screenshot*"
+    PROPERTIES LABELS screenshot)
 endfunction()

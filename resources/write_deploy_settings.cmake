@@ -51,6 +51,15 @@ elseif(NOT written)
 endif()
 
 if(NOT out STREQUAL old)
-  file(WRITE "${INI}" "${out}")
+  # A new file, owner-only from its creation (file(WRITE) alone would make it with the default
+  # mode), moved over the old one: a reader that opened the old file never sees the new secret.
+  set(new "${INI}.new")
+  file(REMOVE "${new}")
+  execute_process(COMMAND sh -c "umask 077 && set -C && : > \"$1\"" sh "${new}" RESULT_VARIABLE created)
+  if(NOT created EQUAL 0)
+    message(FATAL_ERROR "cannot create ${new}")
+  endif()
+  file(WRITE "${new}" "${out}")  # in place: the file keeps its mode
+  file(RENAME "${new}" "${INI}")
 endif()
 file(CHMOD "${INI}" PERMISSIONS OWNER_READ OWNER_WRITE)

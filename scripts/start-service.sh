@@ -52,6 +52,8 @@ PZ_SECRET="$(cat "$state/secret")"
 
 # Replace the three keys in section "deploy" and keep everything else (the resource password).
 ini="$folder/deploy.ini"
+# The file holds the signing secret: owner-only from its first byte.
+umask 077
 touch "$ini"
 awk '
   function keys() {

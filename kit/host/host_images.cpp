@@ -20,6 +20,18 @@ namespace {
 constexpr size_t kMemoryBudget = 256u * 1024u * 1024u;
 // Frames of an animated picture read at most (a loading animation has a dozen or two).
 constexpr int kMaxFrames = 240;
+// What one picture's decoded frames may take together. A few KB of GIF can declare a huge canvas
+// and hundreds of frames, each decoded to the full canvas: frames after the first are kept only
+// while they fit.
+constexpr qint64 kPictureBudget = 64 * 1024 * 1024;
+// The first frame (a still picture: a large photo) may take up to this alone; a picture whose
+// canvas is larger is not shown.
+constexpr qint64 kFrameLimit = 256 * 1024 * 1024;
+constexpr qint64 kBytesPerPixel = 4;
+
+qint64 CanvasBytes(QSize size) {
+    return size.isValid() ? static_cast<qint64>(size.width()) * size.height() * kBytesPerPixel : 0;
+}
 
 size_t ImageBytes(const QImage& image) { return image.isNull() ? 0 : static_cast<size_t>(image.sizeInBytes()); }
 
@@ -36,30 +48,13 @@ std::string DiskStamp(const std::string& path) {
     return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
 }
 
-std::vector<QImage> DecodeFrames(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    std::vector<QImage> frames;
-    if (reader.supportsAnimation() && reader.imageCount() > 1) {
-        for (int i = 0; i < kMaxFrames; ++i) {
-            QImage frame = reader.read();
-            if (frame.isNull()) break;
-            frames.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-            if (!reader.canRead()) break;
-        }
-        return frames;
-    }
-    QImage image = reader.read();
-    if (!image.isNull()) frames.push_back(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    return frames;
-}
-
 QImage RenderSvg(QSvgRenderer& renderer, QSize size) {
     if (size.isEmpty()) size = renderer.defaultSize();
     if (size.isEmpty()) return {};
+    if (CanvasBytes(size) > kFrameLimit) {
+        qWarning("picture not shown: %dx%d is over the picture limit", size.width(), size.height());
+        return {};
+    }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -69,6 +64,44 @@ QImage RenderSvg(QSvgRenderer& renderer, QSize size) {
 }
 
 }  // namespace
+
+std::vector<QImage> DecodeFrames(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Qt's own guard, for a reader whose header does not tell the size.
+    reader.setAllocationLimit(static_cast<int>(kFrameLimit / (1024 * 1024)));
+    const qint64 canvas = CanvasBytes(reader.size());
+    if (canvas > kFrameLimit) {
+        qWarning("picture not shown: its %dx%d canvas is over the picture limit", reader.size().width(),
+                 reader.size().height());
+        return {};
+    }
+    std::vector<QImage> frames;
+    qint64 total = 0;
+    const int wanted = reader.supportsAnimation() && reader.imageCount() > 1 ? kMaxFrames : 1;
+    for (int i = 0; i < wanted; ++i) {
+        // Checked before decoding: every frame of an animation costs the whole canvas.
+        if (i > 0 && total + canvas > kPictureBudget) {
+            qWarning("animation over the picture budget: %d of its frames shown", i);
+            break;
+        }
+        QImage frame = reader.read();
+        if (frame.isNull()) break;
+        frame = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A frame larger than its header said counts as it is.
+        if (i > 0 && total + frame.sizeInBytes() > kPictureBudget) {
+            qWarning("animation over the picture budget: %d of its frames shown", i);
+            break;
+        }
+        total += frame.sizeInBytes();
+        frames.push_back(std::move(frame));
+        if (!reader.canRead()) break;
+    }
+    return frames;
+}
 
 bool LooksLikeSvg(const QByteArray& data) {
     const QByteArray head = data.left(1024);

@@ -56,6 +56,12 @@ public:
     bool LoadInfo(const std::vector<uint8_t>& data, ImageInfo& info) const override;
 };
 
+// The frames of a raster picture (one for a still picture), decoded within the picture budget:
+// the first frame up to 256 MB, the frames after it only while all together stay within 64 MB;
+// a canvas over 256 MB gives none (both with a warning in the log). Empty when the bytes are no
+// picture. Any thread.
+std::vector<QImage> DecodeFrames(const QByteArray& bytes);
+
 // True when the bytes look like an SVG document.
 bool LooksLikeSvg(const QByteArray& data);
 

@@ -70,6 +70,18 @@ FontInfo PdfDocTools::FindFontInfo(int xref) const {
 
 void PdfDocTools::Save(const std::string& path, const std::string& ownerPassword,
                        const std::string& userPassword) {
+    const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::Call(pdf_save_document, document.get(), path.c_str(), &options);
+}
+
+void PdfDocTools::Save(fz_output* output, const std::string& ownerPassword,
+                       const std::string& userPassword) {
+    const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::Call(pdf_write_document, document.get(), output, &options);
+}
+
+pdf_write_options PdfDocTools::PrepareSave(const std::string& ownerPassword,
+                                           const std::string& userPassword) {
     RequireOpenDocument(document);
     pdf_document* doc = document.get();
     pdf_write_options options = pdf_default_write_options;
@@ -98,7 +110,7 @@ void PdfDocTools::Save(const std::string& path, const std::string& ownerPassword
         CopyPassword(options.upwd_utf8, userPassword);
     doc->resynth_required = 0;
     CleanCatalogue(doc);
-    mu::Call(pdf_save_document, doc, path.c_str(), static_cast<const pdf_write_options*>(&options));
+    return options;
 }
 
 mu::PdfPage PdfDocTools::NewPage(int pno, int width, int height) {

@@ -40,6 +40,10 @@ public:
     // unencrypted one is written unencrypted. Throws for a locked document or a failed save.
     void Save(const std::string& path, const std::string& ownerPassword,
               const std::string& userPassword);
+    // The same into an open output (a pending file's), which is not closed here.
+    void Save(fz_output* output, const std::string& ownerPassword, const std::string& userPassword);
+    // What both saves share: the options above, after the catalogue is cleaned.
+    pdf_write_options PrepareSave(const std::string& ownerPassword, const std::string& userPassword);
 
     // Inserts an empty page of `width` x `height` points at position `pno` (0-based) with its own
     // empty /Resources and no /Contents, and returns it loaded.

@@ -93,6 +93,8 @@ public:
     Handle Share() const { return Keep(ptr); }
 
     T* get() const { return ptr; }
+    // Hands the reference to a caller that takes ownership (a MuPDF call that adopts it).
+    T* Release() { return std::exchange(ptr, nullptr); }
     explicit operator bool() const { return ptr != nullptr; }
     void Reset() {
         if (ptr != nullptr)

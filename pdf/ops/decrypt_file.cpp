@@ -17,7 +17,7 @@ bool PdfDecryptFile(const std::wstring& input, const std::wstring& output, const
         pdf_write_options options = pdf_default_write_options;
         options.do_encrypt = PDF_ENCRYPT_NONE;
         PendingFile file(output);
-        mu::Call(pdf_save_document, pdf.get(), file.Path().c_str(), &options);
+        mu::Call(pdf_write_document, pdf.get(), file.Output(), &options);
         file.Commit();
         return true;
     });

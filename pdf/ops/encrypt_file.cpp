@@ -32,8 +32,8 @@ bool PdfEncryptFile(const std::wstring& input, const std::wstring& output, const
         std::memcpy(options.value.upwd_utf8, password.data(), password.size());
         std::memcpy(options.value.opwd_utf8, password.data(), password.size());
         PendingFile file(output);
-        const pdf_write_options* written = &options.value;
-        mu::Call(pdf_save_document, pdf.get(), file.Path().c_str(), written);
+        pdf_write_options* written = &options.value;
+        mu::Call(pdf_write_document, pdf.get(), file.Output(), written);
         file.Commit();
         return true;
     });

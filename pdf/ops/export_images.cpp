@@ -72,13 +72,13 @@ Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
 
 void WritePicture(const Picture& picture, const std::wstring& path) {
     PendingFile file(path);
-    const char* target = file.Path().c_str();
+    fz_output* target = file.Output();
     if (picture.jpeg)
-        mu::Call(fz_save_buffer, picture.jpeg.get(), target);
+        mu::Call(fz_write_buffer, target, picture.jpeg.get());
     else if (std::string_view(picture.extension) == ".png")
-        mu::Call(fz_save_pixmap_as_png, picture.pixmap.get(), target);
+        mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
     else
-        mu::Call(fz_save_pixmap_as_pam, picture.pixmap.get(), target);
+        mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
     file.Commit();
 }
 

@@ -49,7 +49,7 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
                 throw std::runtime_error("picture not drawn");
         }
         PendingFile file(output);
-        PdfDocTools(document).Save(file.Path(), std::string(), std::string());
+        PdfDocTools(document).Save(file.Output(), std::string(), std::string());
         file.Commit();
         return true;
     });

@@ -126,10 +126,7 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
         if (total == 0)
             return false;
 
-        PendingFile file(output);
-        const pdf_write_options writeOptions = pdf_default_write_options;
-        mu::Call(pdf_save_document, sheets.get(), file.Path().c_str(), &writeOptions);
-        file.Commit();
+        SavePdf(sheets, output, pdf_default_write_options);
         return true;
     });
 }

@@ -31,8 +31,9 @@ void WriteTurnedPage(const mu::DocumentWriter& writer, const mu::Page& page, int
     WritePage(writer, page, fz_transform_rect(bounds, matrix), matrix);
 }
 
-mu::DocumentWriter OpenPdfWriter(const std::string& utf8Path) {
+mu::DocumentWriter OpenPdfWriter(PendingFile& file) {
     // Redrawing gives every page its own copy of each font and image it shows; without
-    // de-duplication and compression a rotated book grows twentyfold.
-    return mu::Own(fz_new_document_writer, utf8Path.c_str(), "pdf", "compress,garbage=4");
+    // de-duplication and compression a rotated book grows twentyfold. The writer owns the
+    // output from the call on, even when the call fails.
+    return mu::Own(fz_new_pdf_writer_with_output, file.TakeOutput().Release(), "compress,garbage=4");
 }

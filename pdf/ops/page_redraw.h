@@ -21,16 +21,16 @@ void WritePage(const mu::DocumentWriter& writer, const mu::Page& page, fz_rect b
 // Draws `page` turned by `quarterTurns` (0..3) onto a new page exactly as large as the result.
 void WriteTurnedPage(const mu::DocumentWriter& writer, const mu::Page& page, int quarterTurns);
 
-// A PDF document writer on a UTF-8 path that compresses streams and stores identical objects
-// (the fonts and images every redrawn page repeats) once.
-mu::DocumentWriter OpenPdfWriter(const std::string& utf8Path);
+// A PDF document writer on the pending file's output that compresses streams and stores
+// identical objects (the fonts and images every redrawn page repeats) once.
+mu::DocumentWriter OpenPdfWriter(PendingFile& file);
 
 // Writes a new PDF at `output` through a document writer: `draw(writer)` adds the pages, then
 // the writer is closed and the finished file moved into place (see PendingFile).
 template <typename Draw>
 void WriteRedrawnPdf(const std::wstring& output, Draw&& draw) {
     PendingFile file(output);
-    mu::DocumentWriter writer = OpenPdfWriter(file.Path());
+    mu::DocumentWriter writer = OpenPdfWriter(file);
     draw(writer);
     mu::Call(fz_close_document_writer, writer.get());
     writer.Reset();

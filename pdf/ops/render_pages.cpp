@@ -70,7 +70,7 @@ void RenderPage(const mu::Document& document, int index, const PageRenderOptions
         mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
                 mu::Call(fz_device_rgb), 0);
     PendingFile picture(path);
-    mu::Call(fz_save_pixmap_as_png, pixmap.get(), picture.Path().c_str());
+    mu::Call(fz_write_pixmap_as_png, picture.Output(), pixmap.get());
     picture.Commit();
 }
 

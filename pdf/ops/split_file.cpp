@@ -27,13 +27,13 @@ public:
 
     PendingFile& Add(const std::wstring& output) {
         files.push_back(std::make_unique<PendingFile>(output));
-        outputs.push_back(output);
         return *files.back();
     }
     // Throws when a document cannot be moved into place; the destructor then undoes the rest.
+    // Each takes its own name or, when that was taken meanwhile, the next free one.
     std::vector<std::wstring> CommitAll() {
         for (; moved < files.size(); ++moved)
-            files[moved]->Commit();
+            outputs.push_back(files[moved]->CommitAsNew());
         std::vector<std::wstring> done = std::move(outputs);
         outputs.clear();
         moved = 0;
@@ -70,8 +70,10 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
             const std::wstring output = MakeUniquePath(folder + L"/" + stem + L"_" +
                                                        std::to_wstring(number) + L".pdf");
             PendingFile& file = documents.Add(output);
-            const pdf_write_options options = pdf_default_write_options;
-            mu::Call(pdf_save_document, part.get(), file.Path().c_str(), &options);
+            pdf_write_options options = pdf_default_write_options;
+            mu::Call(pdf_write_document, part.get(), file.Output(), &options);
+            // A rule may ask for thousands of documents: no descriptor stays open for each.
+            file.CloseFinished();
             return true;
         });
         written = documents.CommitAll();

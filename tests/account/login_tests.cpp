@@ -132,6 +132,9 @@ const QrFailureCase kQrFailures[] = {
 
 TEST_P(QrFailureTest, LeavesNoFile) {
     const QrFailureCase& row = GetParam();
+    if (row.stallMs > 0) {
+        UseStallLimits();
+    }
     ScriptPicture(kQrPath, row.status, row.body, row.stallMs);
     EXPECT_TRUE(DownloadLoginQrCode("STATE").empty());
     EXPECT_TRUE(FilesIn(DownloadFolder()).empty());
@@ -186,6 +189,9 @@ const HeadFailureCase kHeadFailures[] = {
 
 TEST_P(HeadImageFailureTest, KeepsSignInAndOldPicture) {
     const HeadFailureCase& row = GetParam();
+    if (row.stallMs > 0) {
+        UseStallLimits();
+    }
     if (row.downloadLimit != 0) {
         TransportLimits limits = GetTransportLimits();
         limits.maxDownloadBytes = row.downloadLimit;

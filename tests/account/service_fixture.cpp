@@ -50,14 +50,16 @@ void AccountServiceTest::SetUp() {
     environment.initLogger = false;
     ASSERT_TRUE(CAppContext::Instance().Init(environment));
 
+    secret = RandomHex(64);
+    RestartService(DefaultOptions());
+}
+
+void AccountServiceTest::UseStallLimits() {
     TransportLimits limits;
     limits.connectTimeoutMs = 2000;
     limits.totalTimeoutMs = 2000;
     limits.lowSpeedSeconds = 2;
     SetTransportLimits(limits);
-
-    secret = RandomHex(64);
-    RestartService(DefaultOptions());
 }
 
 void AccountServiceTest::TearDown() {

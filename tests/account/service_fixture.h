@@ -1,6 +1,7 @@
 #pragma once
 // A test with its own data folder, a freshly initialised CAppContext and a running account-service
-// stand-in that the deployment settings point at. Transfers get short limits so failures are quick.
+// stand-in that the deployment settings point at. Transfers run with the program's own limits;
+// a test of a stalled answer shortens them with UseStallLimits.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ protected:
     // Points the program at the stand-in, trusting `caBundle`.
     void UseService(const std::string& caBundle);
 
+    // Transfer limits of 2 s, so that a test waiting out a stalled answer ends soon.
+    static void UseStallLimits();
     standin::StandInOptions DefaultOptions() const;
     std::wstring UserFolderOf(const std::string& openId) const;
     static std::string ReadFile(const std::filesystem::path& path);

@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <httplib.h>
 
 #include "account/account_requests.h"
 #include "account/curl_callbacks.h"
 #include "account/http_transport.h"
+#include "account/request_signing.h"
 #include "app/app_context.h"
 #include "app/deploy_settings.h"
-#include "app/md5.h"
 #include "app/text_util.h"
 #include "tests/account/service_fixture.h"
 #include "tools/account-service/test_certificates.h"
@@ -28,11 +32,6 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-std::string Md5Of(const std::string& text) {
-    Md5 md5;
-    md5.Update(text);
-    return md5.HexDigest();
-}
 
 // Every request the program sends through the signed POST, with the body it must carry.
 struct SignedCase {
@@ -91,7 +90,7 @@ TEST_P(SignedRequestTest, ServiceReceivesExactHeadersTokenAndBody) {
     ASSERT_EQ(timestamps[0].find_first_not_of("0123456789"), std::string::npos);
     EXPECT_LE(std::llabs(std::stoll(timestamps[0]) - static_cast<long long>(std::time(nullptr))), 60)
         << "timestamp is not the current Unix time in seconds";
-    EXPECT_EQ(tokens[0], Md5Of(timestamps[0] + secret));
+    EXPECT_EQ(tokens[0], MakeRequestToken(timestamps[0], secret));
     EXPECT_EQ(request.body, row.body());
     EXPECT_EQ(request.HeaderValues("Content-Length"), std::vector<std::string>{std::to_string(request.body.size())});
 }
@@ -106,7 +105,15 @@ TEST_F(AccountServiceTest, JsonPostHeadersAreContentTypeTokenTimestampInOrder) {
     ASSERT_EQ(headers[1].rfind("token: ", 0), 0u);
     ASSERT_EQ(headers[2].rfind("timestamp: ", 0), 0u);
     const std::string timestamp = headers[2].substr(11);
-    EXPECT_EQ(headers[1].substr(7), Md5Of(timestamp + secret));
+    EXPECT_EQ(headers[1].substr(7), MakeRequestToken(timestamp, secret));
+}
+
+// The token pinned to values worked out apart from the program (MD5 of "1700000000secret" and
+// so on), so a fault shared by the program's digest and a test recomputing it cannot hide.
+TEST(RequestToken, KnownAnswers) {
+    EXPECT_EQ(MakeRequestToken("1700000000", "secret"), "4639dc588670101013c09d854e44d8c6");
+    EXPECT_EQ(MakeRequestToken("1765740000", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
+              "168a6e8708f57c00ca2e8737dc07554e");
 }
 
 TEST_F(AccountServiceTest, LongBodyArrivesWhole) {
@@ -231,6 +238,7 @@ TEST_F(AccountServiceTest, StalledServiceIsAbandoned) {
     stall.body = R"({"code":1,"message":"ok","items":{}})";
     stall.stallMs = 60000;
     service.Script("/pelzorvin/log/login", stall);
+    UseStallLimits();
     EXPECT_FALSE(PostLoginLog());
     EXPECT_EQ(service.ReceivedOn("/pelzorvin/log/login").size(), 1u);
 }
@@ -273,11 +281,82 @@ TEST_P(MissingSettingsTest, RequestsFailWithoutSending) {
     EXPECT_FALSE(PostLoginLog());
     EXPECT_FALSE(PostOperationLog(L"init", L"merge", 0));
     EXPECT_FALSE(CheckNewVersion());
-    EXPECT_TRUE(JsonPostHeaders().empty() || row.withSecret);
+    // A secret alone signs (the headers are made); the request still goes nowhere.
+    EXPECT_EQ(JsonPostHeaders().empty(), !row.withSecret);
     EXPECT_TRUE(service.Received().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MissingSettingsTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A plain-http service on loopback that counts what reaches it and accepts everything.
+class PlainHttpService {
+public:
+    PlainHttpService() {
+        server.Post(".*", [this](const httplib::Request&, httplib::Response& response) {
+            ++requests;
+            response.set_content(R"({"code":1,"message":"ok","items":{}})", "application/json");
+        });
+        server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+            ++requests;
+            response.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + "picture", "image/png");
+        });
+        // Listening from here on: a connection waits in the backlog until the thread serves it.
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~PlainHttpService() {
+        server.stop();
+        thread.join();
+    }
+    PlainHttpService(const PlainHttpService&) = delete;
+    PlainHttpService& operator=(const PlainHttpService&) = delete;
+
+    int port = -1;
+    std::atomic<int> requests{0};
+
+private:
+    httplib::Server server;
+    std::thread thread;
+};
+
+struct AddressCase {
+    const char* name;
+    const char* host;
+    bool sent;
+};
+
+class ServiceAddressTest : public AccountServiceTest, public ::testing::WithParamInterface<AddressCase> {};
+
+const AddressCase kAddressCases[] = {
+    // 0.0.0.0 reaches this machine, but it is no loopback name: plain http there is refused.
+    {"PlainHttpElsewhereSendsNothing", "0.0.0.0", false},
+    {"PlainHttpToLoopbackAddress", "127.0.0.1", true},
+    {"PlainHttpToLocalhost", "localhost", true},
+};
+
+TEST_P(ServiceAddressTest, SignedRequestsGoOnlyOverHttpsOrToLoopback) {
+    const AddressCase& row = GetParam();
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    DeploySettings settings;
+    settings.serviceBaseUrl = std::string("http://") + row.host + ":" + std::to_string(plain.port) + "/pelzorvin/";
+    settings.signSecret = secret;
+    OverrideDeploySettings(settings);
+
+    ::testing::internal::CaptureStdout();
+    const bool posted = PostLoginLog();
+    const bool downloaded = !DownloadLoginQrCode("STATE").empty();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(posted, row.sent);
+    EXPECT_EQ(downloaded, row.sent);
+    EXPECT_EQ(plain.requests.load() > 0, row.sent);
+    EXPECT_EQ(log.find("account service address refused, not https") != std::string::npos, !row.sent) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ServiceAddressTest, ::testing::ValuesIn(kAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

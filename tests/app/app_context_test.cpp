@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "file_size_limit.h"
 #include "temp_folder.h"
 #include "test_context.h"
 
@@ -191,6 +194,43 @@ TEST_P(SaveConfigTest, WritesExactBytesAndReadsThemBack)
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveConfigTest, testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reader that opened the file before a save still reads the old file whole: the save is a
+// new file moved into place, never the old one truncated and rewritten.
+TEST_F(AppContextTest, SaveReplacesTheFileWhole)
+{
+    ASSERT_TRUE(context.Init(TestEnvironment(folder)));
+    context.SetSignIn("first", L"甲");
+    context.SaveConfig();
+    const std::string before = ReadConf();
+    std::ifstream reader(conf, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+
+    context.SetSignIn("second-user-with-a-longer-id", L"乙");
+    context.SaveConfig();
+    const std::string heldOpen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(heldOpen, before);
+    EXPECT_NE(ReadConf().find("token = second-user-with-a-longer-id\r\n"), std::string::npos);
+}
+
+// A save that cannot be written completely (a full disk) leaves the earlier file as it was.
+TEST_F(AppContextTest, FailedSaveKeepsTheEarlierFile)
+{
+    ASSERT_TRUE(context.Init(TestEnvironment(folder)));
+    context.SetSignIn("kept", L"留");
+    context.SaveConfig();
+    const std::string before = ReadConf();
+    ASSERT_GT(before.size(), 16u);
+
+    context.SetSignIn("a-new-sign-in-that-does-not-fit", L"新");
+    {
+        const FileSizeLimit limit(16);
+        context.SaveConfig();
+    }
+    EXPECT_EQ(ReadConf(), before);
+    for (const auto& entry : std::filesystem::directory_iterator(conf.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("conf.dat.")) << "left behind: " << entry.path();
+}
 
 struct ControlCase {
     const char* name;

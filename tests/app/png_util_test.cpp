@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -303,6 +305,51 @@ TEST(PngLimits, OversizedPictureFailsCleanly)
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(FileIn(folder, "turned.png")));
     EXPECT_FALSE(fs::exists(FileIn(folder, "clear.png")));
+}
+
+// A PNG that only declares its size: header, one token data chunk, end. Enough for libpng to
+// read the header and ask for the pixels' memory.
+std::string DeclaredOnlyPng(uint32_t width, uint32_t height)
+{
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string out;
+        for (const uint32_t value : {static_cast<uint32_t>(data.size())})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.push_back(static_cast<char>(value >> shift));
+        const std::string body = type + data;
+        out += body;
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>(crc >> shift));
+        return out;
+    };
+    std::string header;
+    for (const uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<char>(value >> shift));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00", 4)) + chunk("IEND", "");
+}
+
+// 20000 x 20000 is inside the size limit, but its pixels would take more than 1 GB: refused
+// before any memory is asked for, with the reason on standard error.
+TEST(PngLimits, PictureOverThePixelBudgetIsRefusedWithItsReason)
+{
+    TempFolder folder;
+    {
+        std::ofstream(FileIn(folder, "huge.png"), std::ios::binary) << DeclaredOnlyPng(20000, 20000);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(RotatePngFile(WideIn(folder, "huge.png"), WideIn(folder, "turned.png"), 90));
+    const std::string rotation = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(RemoveImageBackground(WideIn(folder, "huge.png"), WideIn(folder, "clear.png")));
+    const std::string removal = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(rotation.find("图片过大，无法处理"), std::string::npos) << rotation;
+    EXPECT_NE(removal.find("图片过大，无法处理"), std::string::npos) << removal;
+    EXPECT_EQ(EntryCount(folder), 1u);
 }
 
 // --- Background detection and removal ---

@@ -73,6 +73,9 @@ const SplitRuleCase kSplitRuleCases[] = {
     {"UnreadableRangeEndInvalid", 10, L"1-x", {}},
     {"NumberAboveIntInvalid", 10, L"2147483648", {}},
     {"RangeEndAboveIntInvalid", 10, L"3-99999999999", {}},
+    // 2^64 + 3 and 2^64 + 5: past 64 bits a number that wrapped around would read as 3 or 5.
+    {"TwentyDigitNumberInvalid", 10, L"18446744073709551619", {}},
+    {"TwentyDigitRangeEndInvalid", 10, L"2-18446744073709551621", {}},
     {"NoPages", 0, L"1,3", {}},
     {"NegativePageCount", -4, L"", {}},
     // Huge numbers neither overflow nor walk past the last page.

@@ -306,13 +306,22 @@ TEST_F(WindowFixture, LinkClickFiresClickThenLinkClick) {
     EXPECT_EQ(link->GetUrl(), L"删除");
 }
 
+// The first callback runs either way; only its answer decides whether the rest run.
 TEST_F(WindowFixture, CallbackReturningFalseStopsTheRest) {
-    int later = 0;
-    link->AttachClick([](const ui::EventArgs&) { return false; });
-    link->AttachClick([&](const ui::EventArgs&) { ++later; return true; });
-    link->AttachLinkClick([&](const ui::EventArgs&) { ++later; return true; });
-    link->Activate();
-    EXPECT_EQ(later, 0);
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "first returns true" : "first returns false");
+        auto* target = new ui::Link(&window);
+        target->SetText(L"删除");
+        card->AddItem(target);
+        int first = 0;
+        int later = 0;
+        target->AttachClick([&](const ui::EventArgs&) { ++first; return goOn; });
+        target->AttachClick([&](const ui::EventArgs&) { ++later; return true; });
+        target->AttachLinkClick([&](const ui::EventArgs&) { ++later; return true; });
+        target->Activate();
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(later, goOn ? 2 : 0);
+    }
 }
 
 TEST_F(WindowFixture, ListClicksSelectAndToggleInMultipleSelection) {

@@ -187,7 +187,13 @@ TEST(FrameworkThread, StopLetsTheRunningTaskFinishDropsTheQueueAndRefusesLaterPo
     started.Wait();
     auto stopped = std::async(std::launch::async, [&] { worker.Stop(); });
     // Stop unregisters first: a post from now on is refused even while the task still runs.
-    while (ui::ThreadManager::IsThreadRegistered(kWorker)) std::this_thread::yield();
+    // (Bounded: a Stop that never unregisters fails here instead of hanging.)
+    bool unregistered = false;
+    for (int tries = 0; tries < 1000000 && !unregistered; ++tries) {
+        unregistered = !ui::ThreadManager::IsThreadRegistered(kWorker);
+        if (!unregistered) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    EXPECT_TRUE(unregistered);
     EXPECT_EQ(ui::ThreadManager::PostTask(kWorker, [&] { journal.Add(99); }), 0u);
     release.Open();
     stopped.get();

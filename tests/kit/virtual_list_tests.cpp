@@ -213,12 +213,29 @@ TEST_F(VirtualListTest, ProviderGoneFirstLeavesTheListHarmless) {
     EXPECT_EQ(list->GetDisplayItemCount(), 0u);
 }
 
+// A list destroyed before its provider is no longer told anything: the notifications make and
+// fill no item controls, and the provider serves the next list as before.
 TEST_F(VirtualListTest, ListGoneFirstIgnoresLaterNotifications) {
     Build(ui::VirtualListBox::Mode::List, L"0,20", 10);
+    const int created = pages->created;
+    const size_t fills = pages->fills.size();
     window.SetRoot(nullptr);
-    pages->EmitCountChanged();
+    pages->Remove(0);
     pages->EmitDataChanged(0, 3);
-    SUCCEED();
+    EXPECT_EQ(pages->created, created);
+    EXPECT_EQ(pages->fills.size(), fills);
+
+    auto* root = new ui::VBox(&window);
+    list = new ui::VirtualListBox(&window, ui::VirtualListBox::Mode::List);
+    ASSERT_TRUE(list->SetAttribute(L"item_size", L"0,20"));
+    root->AddItem(list);
+    window.SetRoot(root);
+    list->SetDataProvider(pages.get());
+    window.Resize({200, 60});
+    EXPECT_EQ(Shown(), (std::vector<std::wstring>{L"page 2", L"page 3", L"page 4"}));
+    pages->texts[0] = L"changed";
+    pages->EmitDataChanged(0, 0);
+    EXPECT_EQ(Shown().front(), L"changed");
 }
 
 }  // namespace

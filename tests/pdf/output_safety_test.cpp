@@ -1,6 +1,7 @@
 // What every writing operation shares: a locked input fails cleanly, the output never replaces
 // an input, and a failure leaves neither a partial file nor a changed one.
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "pdf_test_support.h"
 
 using namespace pdftest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -110,6 +112,20 @@ TEST_P(WritingOperation, RefusesToWriteOverItsInput) {
     EXPECT_FALSE(GetParam().run(input, plain, folder.Path() + L"/./input.pdf"));
     EXPECT_EQ(ReadBytes(input), before);
     EXPECT_EQ(folder.List(), inputs);
+}
+
+// The same file under another name: through a linked folder, or a second hard link. Only the
+// files themselves can tell; their names cannot.
+TEST_P(WritingOperation, RefusesItsInputUnderAnotherName) {
+    const std::string before = ReadBytes(input);
+    const fs::path base = fs::path(WideToUtf8(folder.Path()));
+    fs::create_directory_symlink(base, base / "alias");
+    fs::create_hard_link(base / "input.pdf", base / "twin.pdf");
+    EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"alias/input.pdf")));
+    EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"twin.pdf")));
+    EXPECT_EQ(ReadBytes(input), before);
+    EXPECT_EQ(folder.List(),
+              (std::vector<std::wstring>{L"alias", L"input.pdf", L"plain.pdf", L"twin.pdf"}));
 }
 
 TEST_P(WritingOperation, FailureKeepsAnExistingOutput) {

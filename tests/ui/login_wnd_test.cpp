@@ -225,15 +225,15 @@ TEST_F(LoginWndTest, ClosingWithTheFetchQueuedMeansItNeverRuns) {
 }
 
 TEST_F(LoginWndTest, ASignInThatCompletesAsTheWindowClosesStillReachesTheMainWindow) {
-    // The service confirms at the first poll, but its answer takes a while: the user closes the
-    // window while the poll runs.
+    // The service confirms at the first poll, but its answer is held back until the user has
+    // closed the window while the poll runs.
     RunProgram([&](ProgramRun& run) {
         run.Settle();
         standin::ScriptedAnswer confirmation;
         confirmation.body = R"({"code":1,"message":"","items":{"user":{"openid":"oPz-late-0001",)"
                             R"("nickname":"晚到的用户","headimgurl":")" +
                             service.HeadImageUrl() + R"("}}})";
-        confirmation.stallMs = 800;
+        confirmation.held = true;
         service.Script("/pelzorvin/login/status", confirmation, 1);
         run.driver.OnNextModal([&](ui::Window& window) {
             run.Settle();
@@ -246,6 +246,7 @@ TEST_F(LoginWndTest, ASignInThatCompletesAsTheWindowClosesStillReachesTheMainWin
         EXPECT_EQ(PictureOf(run.main, L"head_img_btn"),
                   L"file='pelzorvin/pdf/default_headimg.svg'");
 
+        service.ReleaseHeld();
         run.Settle();
         ASSERT_TRUE(CAppContext::Instance().IsSignedIn());
         EXPECT_NE(PictureOf(run.main, L"head_img_btn").find(L"head.jpg"), std::wstring::npos);

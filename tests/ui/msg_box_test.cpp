@@ -1,7 +1,8 @@
 // The message box: its answers, its texts, the compact layout without a cancel button, and a
 // modal run that keeps the program's tasks and timers going.
 
-#include <atomic>
+#include <QTimer>
+
 #include <functional>
 
 #include "kit/control/label.h"
@@ -105,27 +106,30 @@ TEST_F(HostTest, BoxWithoutOwnerIsModalToTheActiveWindowAndCentredOverIt)
 
 TEST_F(HostTest, AModalBoxKeepsPostedTasksAndTimersRunning)
 {
-    // Real time here: the box stays open until the worker's result and a timer have both come
-    // through the modal run's own loop; only then does the timer's callback confirm.
-    driver->UseRealClock();
+    // The box stays open until a worker's result has come through the modal run's own loop as a
+    // posted task; that task moves the test clock, and the timer then due confirms the box. A
+    // real-time guard closes the box unconfirmed if that never happens, so a loop that stalls
+    // fails the test instead of hanging it.
     TestWorker worker;
     ASSERT_TRUE(worker.Start());
-    std::atomic<bool> resultArrived{false};
+    bool resultArrived = false;
     bool timerFired = false;
-    int ticks = 0;
     ui::WeakCallbackFlag timerFlag;
     driver->OnNextModal([&](ui::Window& box) {
-        ui::ThreadManager::PostTask(TestWorker::kId, [&resultArrived] {
-            ui::ThreadManager::PostTask(0, [&resultArrived] { resultArrived = true; });
-        });
         ui::GlobalManager::Instance().Timer().AddTimer(timerFlag.GetWeakFlag(), [&, boxAlive = box.GetWeakFlag()] {
-            // The repeating timer looks again later; after five seconds it gives up (and the
-            // expectations below fail) rather than leave the test hanging.
-            if (!resultArrived && ++ticks < 500) return;
             timerFired = resultArrived;
             timerFlag.Cancel();
             if (!boxAlive.expired()) driver->Click(box, L"confirm_btn");
         }, 10, ui::TimerManager::kRepeatForever);
+        ui::ThreadManager::PostTask(TestWorker::kId, [this, &resultArrived] {
+            ui::ThreadManager::PostTask(0, [this, &resultArrived] {
+                resultArrived = true;
+                driver->AdvanceClock(10);
+            });
+        });
+        QTimer::singleShot(60000, [&box, boxAlive = box.GetWeakFlag()] {
+            if (!boxAlive.expired()) box.Close();
+        });
     });
     EXPECT_EQ(ShowMsgBox(nullptr, L"处理中", L"请稍候"), 1);
     EXPECT_TRUE(resultArrived);

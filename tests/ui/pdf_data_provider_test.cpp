@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/data_paths.h"
 #include "app/text_util.h"
 #include "kit/control/progress.h"
 #include "tests/ui/tool_window_test.h"
@@ -484,10 +485,28 @@ TEST_F(FileModelTest, ProgressFromAnotherThreadChangesNothingUntilPosted) {
     EXPECT_EQ(bar.GetValue(), 5);
 }
 
-TEST_F(FileModelTest, UpdateWithoutABarDoesNothing) {
+// Without a bar, progress goes nowhere: the pictures still arrive, and nothing of it is kept for
+// a bar attached later, which starts from its own values and follows only later reports.
+TEST_F(FileModelTest, ProgressWithoutABarIsDroppedAndPicturesStillArrive) {
+    uitest::WriteNumberedPdf(File("two.pdf"), 2);
     CPdfDataProvider provider;
-    provider.UpdateProgress(10, 3);  // must not crash
-    SUCCEED();
+    provider.renderWidth = provider.renderHeight = 40;
+    FileRecord record;
+    ASSERT_TRUE(provider.AddFileRecord(File("two.pdf"), record, false));
+    provider.UpdateProgress(10, 3);
+    provider.PostProgress(10, 7);
+    provider.PostLoadPageImages(-1, record.addOrder, record.path);
+    RunTasks();
+    EXPECT_EQ(provider.GetPages().size(), 2u);
+
+    ui::Progress bar;
+    provider.progress = &bar;
+    EXPECT_EQ(bar.GetMaxValue(), 100);
+    EXPECT_EQ(bar.GetValue(), 0);
+    provider.UpdateProgress(4, 0);
+    provider.UpdateProgress(4, 2);
+    EXPECT_EQ(bar.GetMaxValue(), 4);
+    EXPECT_EQ(bar.GetValue(), 2);
 }
 
 // ---- pictures made on MiscThread
@@ -588,8 +607,12 @@ TEST_F(FileModelTest, QueuedWorkOfAClosedWindowNeverRuns) {
     provider->PostLoadPageImages(-1, a.addOrder, a.path);
     provider->PostProgress(10, 1);
     provider.reset();
-    RunTasks();  // nothing to run into: AddressSanitizer would report a use after free
-    SUCCEED();
+    RunTasks();  // a task that ran would touch a deleted provider (AddressSanitizer reports it)
+    // The render job was dropped unrun: no page picture was made for the file.
+    const std::wstring cache = GetFileCacheFolder(File("a.pdf"));
+    ASSERT_FALSE(cache.empty());
+    EXPECT_TRUE(!std::filesystem::exists(WideToUtf8(cache)) || std::filesystem::is_empty(WideToUtf8(cache)))
+        << WideToUtf8(cache);
 }
 
 TEST_F(FileModelTest, LoaderReportsACacheFolderItCannotMake) {

@@ -1,4 +1,5 @@
-// Pictures of the main window and the message box for the documentation. They are taken only
+// The picture of the message box for the documentation (the main window's is taken with the
+// cards and a signed-in user in screenshot_windows_test.cpp). It is taken only
 // when PZ_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb for the
 // committed ones); otherwise the test is skipped.
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-TEST_F(HostTest, ScreenshotsOfTheMainWindowAndTheMessageBox)
+TEST_F(HostTest, ScreenshotOfTheMessageBox)
 {
     const char* folder = std::getenv("PZ_SCREENSHOT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "PZ_SCREENSHOT_DIR is not set";
@@ -22,8 +23,6 @@ TEST_F(HostTest, ScreenshotsOfTheMainWindowAndTheMessageBox)
     param.deleteOnDestroy = true;
     param.title = L"Pelzorvin PDF 工具箱";
     ASSERT_TRUE(ShowNew(*main, param));
-    driver->WaitUntil([] { return false; }, 300);
-    EXPECT_TRUE(driver->SavePicture(*main, base + "/main-window.png"));
 
     bool saved = false;
     driver->OnNextModal([&](ui::Window& box) {

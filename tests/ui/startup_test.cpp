@@ -139,8 +139,9 @@ TEST_F(StartupTest, ClosingWhileTheWorkerRunsLetsItsTaskFinishAndDropsQueuedOnes
         ui::ThreadManager::PostTask(kMainThread, [&, window] {
             ui::ThreadManager::PostTask(kMiscThread, [&] {
                 started = true;
-                // Busy until the UI thread has begun stopping the worker (or five seconds).
-                for (int i = 0; i < 5000 && ui::ThreadManager::IsThreadRegistered(kMiscThread); ++i) {
+                // Busy until the UI thread has begun stopping the worker. The bound only keeps a
+                // broken stop from hanging the test; a loaded machine can take seconds to get there.
+                for (int i = 0; i < 120000 && ui::ThreadManager::IsThreadRegistered(kMiscThread); ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 finished = true;

@@ -81,6 +81,7 @@ struct AccountServiceStandIn::Impl {
     mutable std::mutex mutex;
     std::condition_variable stallEnded;
     bool stopping = false;
+    bool heldReleased = true;
     std::map<std::string, ScriptEntry> scripts;
     std::vector<ReceivedRequest> received;
     std::map<std::string, int> pollsByState;  // states a QR code was handed out for
@@ -125,6 +126,9 @@ bool AccountServiceStandIn::Impl::AnswerScripted(const std::string& path, httpli
         }
         if (answer.stallMs > 0) {
             stallEnded.wait_for(lock, std::chrono::milliseconds(answer.stallMs), [this] { return stopping; });
+        }
+        if (answer.held) {
+            stallEnded.wait(lock, [this] { return stopping || heldReleased; });
         }
     }
     response.status = answer.status;
@@ -394,6 +398,17 @@ void AccountServiceStandIn::Script(const std::string& path, const ScriptedAnswer
         return;
     }
     impl->scripts[path] = {answer, times};
+    if (answer.held) {
+        impl->heldReleased = false;
+    }
+}
+
+void AccountServiceStandIn::ReleaseHeld() {
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->heldReleased = true;
+    }
+    impl->stallEnded.notify_all();
 }
 
 void AccountServiceStandIn::ClearScripts() {

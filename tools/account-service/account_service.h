@@ -48,6 +48,7 @@ struct ScriptedAnswer {
     std::string contentType = "application/json";
     std::string location;  // a Location header when not empty
     int stallMs = 0;       // wait this long first (cut short by Stop)
+    bool held = false;     // wait until ReleaseHeld (or Stop): a request kept in flight
 };
 
 class AccountServiceStandIn {
@@ -69,7 +70,10 @@ public:
 
     // Answers requests to `path` ("/pelzorvin/login/status", "/static/head.png", …) with
     // `answer`; `times` answers, or every answer until cleared when negative.
+    // Scripting a held answer closes the gate that holds it.
     void Script(const std::string& path, const ScriptedAnswer& answer, int times = -1);
+    // Opens the gate: held answers waiting now, and those still to come, go out.
+    void ReleaseHeld();
     void ClearScripts();
     void SetLatestVersion(const std::string& version, const std::string& url);
     void SetPollsBeforeLogin(int polls);

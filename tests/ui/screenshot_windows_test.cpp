@@ -19,7 +19,7 @@ namespace {
 
 class WindowPicturesTest : public ProgramTest {};
 
-TEST_F(WindowPicturesTest, MainLoginUserInfoAndSplitWindows) {
+TEST_F(WindowPicturesTest, ScreenshotsOfMainLoginUserInfoAndSplitWindows) {
     const char* folder = std::getenv("PZ_SCREENSHOT_DIR");
     if (folder == nullptr || *folder == '\0') {
         GTEST_SKIP() << "PZ_SCREENSHOT_DIR is not set";
