@@ -59,11 +59,12 @@ int CountPages(const Document& document) {
     pdf_document* pdf = Call(pdf_specifics, document.get());
     if (pdf == nullptr || claimed <= 0)
         return claimed;
-    // The tree's /Count is only a claim: a few KB can claim two billion pages. Every page is an
-    // object of its own, so the object count bounds it; below that, the pages the tree leads to
-    // are counted by bisection on the last one it holds (pages are found from the first on).
-    const int bound = std::min(claimed, Call(pdf_xref_len, pdf));
-    if (bound > 0 && PageTreeHolds(pdf, bound - 1))
+    // The tree's /Count is only a claim: a few KB can claim two billion pages. The pages the tree
+    // leads to are counted by bisection on the last one it holds (pages are found from the first
+    // on): some thirty walks of the tree at most. The object count is no bound: one page object
+    // may stand in the tree many times, and readers show it each time.
+    const int bound = claimed;
+    if (PageTreeHolds(pdf, bound - 1))
         return bound;
     int found = 0;          // pages 1..found are held
     int limit = bound - 1;  // page `bound` is not, so neither is the count above this

@@ -201,12 +201,7 @@ mu::Document PendingFile::OpenWritten() {
     FinishWriting();
     // Through our own descriptor's entry, so the file read is the file written.
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    const mu::Stream stream = mu::Own(fz_open_file, own.c_str());
-    mu::Document document = mu::Own(fz_open_document_with_stream, "application/pdf", stream.get());
-    if (mu::Call(fz_needs_password, document.get()) &&
-        !mu::Call(fz_authenticate_password, document.get(), ""))
-        throw mu::Error(FZ_ERROR_GENERIC, "the written document needs a password");
-    return document;
+    return mu::OpenDocument(own);
 }
 
 void CheckWrittenPdf(PendingFile& file, int pageCount) {
@@ -215,11 +210,14 @@ void CheckWrittenPdf(PendingFile& file, int pageCount) {
 }
 
 void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options) {
+    // Counted before the save: collecting garbage rewrites the document in memory too, and on a
+    // damaged file MuPDF had to repair it can drop pages along with the garbage.
+    const int pageCount = mu::CountPages(mu::Document::Keep(&document.get()->super));
     PendingFile file(output);
     pdf_write_options written = options;
     mu::Call(pdf_write_document, document.get(), file.Output(), &written);
-    if (document.get()->crypt != nullptr)
-        CheckWrittenPdf(file, mu::Call(pdf_count_pages, document.get()));
+    // Pages lost, or an encrypted copy that does not open at all: a failure, not a result.
+    CheckWrittenPdf(file, pageCount);
     file.Commit();
 }
 

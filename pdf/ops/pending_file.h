@@ -62,8 +62,8 @@ private:
 // nobody can open; that must be a failure, not a result.
 void CheckWrittenPdf(PendingFile& file, int pageCount);
 
-// Saves `document` with `options` at `output` through a PendingFile (an encrypted document's
-// output is checked with CheckWrittenPdf). Throws mu::Error or std::system_error; `output` is
+// Saves `document` with `options` at `output` through a PendingFile; the written file must pass
+// CheckWrittenPdf with the document's page count. Throws mu::Error or std::system_error; `output` is
 // then left as it was.
 void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options);
 

@@ -72,8 +72,8 @@ std::string CheckRewrites(const std::wstring& input, int count, const TempFolder
         } else {
             ++tally.rewritten;
             try {
-                if (PageCount(outDir + L"/out.pdf") != count)
-                    problems += std::string(" ") + tool.name + " changed the page count;";
+                if (const int got = PageCount(outDir + L"/out.pdf"); got != count)
+                    problems += std::string(" ") + tool.name + " changed the page count " + std::to_string(count) + "->" + std::to_string(got) + ";";
             } catch (const std::exception& error) {
                 problems += std::string(" ") + tool.name + " output does not open: " + error.what() + ";";
             }

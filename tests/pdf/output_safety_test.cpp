@@ -149,7 +149,7 @@ TEST_P(WritingOperation, ReplacedOutputKeepsItsPermissions) {
     WriteText(output, "the user's private file");
     ASSERT_EQ(::chmod(WideToUtf8(output).c_str(), 0600), 0);
     ASSERT_TRUE(GetParam().run(input, plain, output));
-    EXPECT_GT(PageCount(output), 0);
+    EXPECT_GT(OutputPageCount(output, GetParam().outputPassword), 0);
     struct stat info {};
     ASSERT_EQ(::stat(WideToUtf8(output).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
