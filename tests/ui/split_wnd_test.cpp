@@ -182,6 +182,23 @@ TEST_F(SplitWndTest, RuleTypedBeforeTheFileIsDescribedOnThePreviewButton) {
     EXPECT_EQ(descEdit->GetText(), L"文档 #1：第 1 页 和 第 2 页\n文档 #2：第 3 页 和 第 4 页 和 第 5 页 和 第 6 页 和 第 7 页 和 第 8 页 和 第 9 页 和 第 10 页\n");
 }
 
+TEST_F(SplitWndTest, TheDescriptionFollowsANewlyAddedFileAndItsRemoval) {
+    AddTenPages();
+    ASSERT_TRUE(driver->Type(window, L"page_edit", L"6-8"));
+    EXPECT_EQ(descEdit->GetText(),
+              L"文档 #1：第 1 页 和 第 2 页 和 第 3 页 和 第 4 页 和 第 5 页 和 第 6 页\n文档 #2：第 7 页\n"
+              L"文档 #3：第 8 页\n文档 #4：第 9 页 和 第 10 页\n");
+    uitest::WriteNumberedPdf(File("seven.pdf"), 7);
+    ASSERT_TRUE(DropOn(window, L"file_box", {File("seven.pdf")}));
+    ASSERT_EQ(window.files.size(), 1u);
+    EXPECT_EQ(window.files[0].pageCount, 7);
+    EXPECT_EQ(descEdit->GetText(),
+              L"文档 #1：第 1 页 和 第 2 页 和 第 3 页 和 第 4 页 和 第 5 页 和 第 6 页\n文档 #2：第 7 页\n")
+        << "describes the new file, not the one it replaced";
+    ASSERT_TRUE(driver->Click(window, L"removeFile_btn"));
+    EXPECT_NE(descEdit->GetText().find(L"选择PDF页面分割的规则"), std::wstring::npos) << "no file: the example again";
+}
+
 namespace {
 
 struct CheckCase {

@@ -11,6 +11,8 @@ namespace uitest {
 // colour red = 20 * p, green = 0, blue = 255 - 20 * p, so a copy of it can be recognised by its
 // size or its colour.
 void WriteNumberedPdf(const std::wstring& path, int pageCount);
+// A numbered PDF that opens only with `userPassword` (AES-256).
+void WriteLockedPdf(const std::wstring& path, int pageCount, const std::string& userPassword);
 // A plain white PNG of `width` x `height` pixels.
 void WritePng(const std::wstring& path, int width, int height);
 // Any bytes.
