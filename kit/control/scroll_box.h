@@ -25,7 +25,7 @@ public:
     void ScrollToTop() { SetScrollPos({m_scrollPos.cx, 0}); }
     void ScrollToBottom() { SetScrollPos({m_scrollPos.cx, GetScrollRange().cy}); }
     // Scrolls by wheel notches (120 a notch, positive towards the top); true when it moved.
-    bool ScrollByWheel(int delta);
+    bool ScrollByWheel(int delta) override;
 
     // "vscrollbar", "hscrollbar", "scroll_step", "scrollbar_color", then the box's.
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override;

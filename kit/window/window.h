@@ -116,8 +116,13 @@ public:
     Control* GetFocusControl() const { return m_focus; }
     // Moves the focus (null clears it); fires kEventKillFocus and kEventSetFocus.
     void SetFocusControl(Control* control);
-    // Next (or previous) visible, enabled tab stop after the focus, wrapping around.
+    // Next (or previous) visible, enabled tab stop after the focus, wrapping around; scroll boxes
+    // around it move to show it.
     void FocusNext(bool backward);
+    // An arrow key moves the focus among the tab stops beside it in its box: Left and Right in
+    // reading order, Up and Down to the nearest one in the row above or below. False when there
+    // is none that way (or the focus is an edit, which keeps its arrows).
+    bool FocusNeighbour(Key key);
     void SetCursor(CursorType cursor);
 
     // ---- files dropped on the window
@@ -161,6 +166,8 @@ private:
     void ReleaseReferences(Control* control);
     EventArgs MakeArgs(EventType type, Control* sender, const UiPoint& pt, MouseButton button, unsigned modifiers) const;
     Control* FindDefaultButton() const;
+    // Scrolls the scroll boxes around the focus so that it is seen.
+    void RevealFocus();
     // The control a press at `pt` goes to: the hit control or the first parent that takes it.
     Control* PressTarget(Control* hit, const UiPoint& pt) const;
 

@@ -199,6 +199,58 @@ TEST_F(SplitWndTest, TheDescriptionFollowsANewlyAddedFileAndItsRemoval) {
     EXPECT_NE(descEdit->GetText().find(L"选择PDF页面分割的规则"), std::wstring::npos) << "no file: the example again";
 }
 
+TEST_F(SplitWndTest, ALongPreviewScrollsToItsLastLineByWheelBarAndKeys) {
+    uitest::WriteNumberedPdf(File("long.pdf"), 200);
+    window.AddFile(File("long.pdf"));
+    // Every page but the last starts a document: 200 lines.
+    ASSERT_TRUE(driver->Type(window, L"page_edit", L"1-199"));
+    ASSERT_NE(descEdit->GetText().find(L"文档 #200：第 200 页\n"), std::wstring::npos);
+    ui::UiPoint centre;
+    ASSERT_TRUE(driver->CentreOf(window, L"desc_edit", centre));
+    const int range = descEdit->GetScrollRange();
+    ASSERT_GT(range, 150 * 14) << "200 lines are far taller than the preview";
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+
+    // The wheel, a notch at a time, reaches the last line and stops there.
+    for (int notch = 0; notch < 500 && descEdit->GetScrollPos() < range; ++notch)
+        ASSERT_TRUE(driver->Wheel(window, centre, -120));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->Wheel(window, centre, -120));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->Wheel(window, centre, 120));
+    EXPECT_LT(descEdit->GetScrollPos(), range);
+
+    // Keys, once a click gave the preview the focus.
+    ASSERT_TRUE(driver->Click(window, L"desc_edit"));
+    ASSERT_EQ(window.GetFocusControl(), descEdit);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Down));
+    const int line = descEdit->GetScrollPos();
+    EXPECT_GT(line, 0);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::PageDown));
+    EXPECT_GT(descEdit->GetScrollPos(), line * 5) << "a page is many lines";
+    for (int page = 0; page < 100 && descEdit->GetScrollPos() < range; ++page)
+        ASSERT_TRUE(driver->PressKey(window, ui::Key::PageDown));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::End));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Up));
+    EXPECT_EQ(descEdit->GetScrollPos(), range - line);
+
+    // The bar: its thumb dragged to the bottom edge shows the end, from the top.
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    const ui::UiRect rect = descEdit->GetRect();
+    ASSERT_TRUE(driver->Drag(window, {rect.right - 5, rect.top + 4}, {rect.right - 5, rect.bottom + 40}));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+
+    // A new description starts at its top again.
+    uitest::WriteNumberedPdf(File("shorter.pdf"), 150);
+    window.AddFile(File("shorter.pdf"));
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+}
+
 namespace {
 
 struct CheckCase {
