@@ -49,12 +49,17 @@ public:
     GlobalDefinitions& GetDefinitions() { return m_definitions; }
     const GlobalDefinitions& GetDefinitions() const { return m_definitions; }
 
-    // Attributes of the layout's <Window> element: "size" (w,h), "min_size", "max_size",
+    // Attributes of the layout's <Window> element: "size" (w,h; either may be "auto"), "min_size", "max_size",
     // "caption" (l,t,r,b: the drag area; r/b 0 = to the edge), "round_corner" (radius),
     // "shadow" (true/false), "text" (the title), "size_box" (l,t,r,b resize borders),
     // "default_button" (the name of the button Enter activates from an edit).
     virtual bool SetAttribute(const std::wstring& name, const std::wstring& value);
     UiSize GetInitSize() const { return m_initSize; }
+    // "size" may give "auto" for either part: the window then takes its content's natural size
+    // between "min_size" and "max_size" (text wraps at the widest allowed width, then the height
+    // follows). The host asks once the window is initialised, so texts set there count.
+    bool HasAutoSize() const { return m_autoWidth || m_autoHeight; }
+    UiSize GetFittedSize() const;
     UiSize GetMinSize() const { return m_minSize; }
     UiSize GetMaxSize() const { return m_maxSize; }
     const UiRect& GetCaptionRect() const { return m_caption; }
@@ -180,6 +185,8 @@ private:
     bool m_arranging = false;
 
     UiSize m_initSize;
+    bool m_autoWidth = false;
+    bool m_autoHeight = false;
     UiSize m_minSize;
     UiSize m_maxSize;
     UiRect m_caption;
