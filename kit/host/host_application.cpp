@@ -118,6 +118,10 @@ void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
     if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
+void HostApplication::SetDesktopEntryName(const std::string& name) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(name));
+}
+
 void HostApplication::RearmTimers() { ArmTimer(); }
 
 }  // namespace ui

@@ -38,6 +38,9 @@ public:
     // program's windows; nothing changes when it cannot be read.
     static void SetApplicationIcon(const std::wstring& picturePath);
 
+    // The desktop entry ("name.desktop") the desktop matches the program's windows with.
+    static void SetDesktopEntryName(const std::string& name);
+
     // Looks again for the next due timer (after a test moved its clock).
     static void RearmTimers();
 
