@@ -166,34 +166,9 @@ bool RichEdit::HandleKey(Key key, unsigned modifiers) {
 
 void RichEdit::HandleEvent(const EventArgs& args) {
     if (IsScrollingText()) {
-        const UiRect& rect = GetRect();
-        const int range = GetScrollRange();
-        switch (args.type) {
-            case kEventMouseButtonDown:
-                if (args.button != MouseButton::Left || !scrollbar::InHitZone(rect, range, args.mousePos)) break;
-                if (const UiRect thumb = scrollbar::ThumbRect(rect, ContentHeight(), range, m_scrollY);
-                    args.mousePos.y >= thumb.top && args.mousePos.y < thumb.bottom) {
-                    m_draggingThumb = true;
-                    m_dragStartY = args.mousePos.y;
-                    m_dragStartScroll = m_scrollY;
-                } else {
-                    // A press on the track pages towards the press.
-                    const int page = std::max(LineStep(), rect.Height() - LineStep());
-                    SetScrollPos(m_scrollY + (args.mousePos.y < thumb.top ? -page : page));
-                }
-                break;
-            case kEventMouseMove:
-                if (m_draggingThumb) {
-                    SetScrollPos(scrollbar::DraggedPos(rect, ContentHeight(), range, m_dragStartScroll,
-                                                       args.mousePos.y - m_dragStartY));
-                }
-                break;
-            case kEventMouseButtonUp:
-                m_draggingThumb = false;
-                break;
-            default:
-                break;
-        }
+        const int page = std::max(LineStep(), GetRect().Height() - LineStep());
+        const std::optional<int> pos = m_bar.Handle(args, GetRect(), ContentHeight(), GetScrollRange(), m_scrollY, page);
+        if (pos) SetScrollPos(*pos);
     }
     LabelTemplate<Control>::HandleEvent(args);
 }

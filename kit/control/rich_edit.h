@@ -5,6 +5,7 @@
 // when the text changes. UI thread only.
 
 #include "kit/control/label.h"
+#include "kit/control/scroll_bar.h"
 
 namespace ui {
 
@@ -82,9 +83,7 @@ private:
     int LineStep() const;
 
     int m_scrollY = 0;
-    bool m_draggingThumb = false;
-    int m_dragStartY = 0;
-    int m_dragStartScroll = 0;
+    scrollbar::BarInput m_bar;
 };
 
 }  // namespace ui

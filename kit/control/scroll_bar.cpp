@@ -28,4 +28,29 @@ int DraggedPos(const UiRect& view, int content, int range, int startPos, int dy)
     return startPos + static_cast<int>(static_cast<long long>(dy) * range / track);
 }
 
+std::optional<int> BarInput::Handle(const EventArgs& args, const UiRect& view, int content, int range, int pos,
+                                    int page) {
+    switch (args.type) {
+        case kEventMouseButtonDown: {
+            if (args.button != MouseButton::Left || !InHitZone(view, range, args.mousePos)) return std::nullopt;
+            const UiRect thumb = ThumbRect(view, content, range, pos);
+            if (args.mousePos.y >= thumb.top && args.mousePos.y < thumb.bottom) {
+                m_dragging = true;
+                m_startY = args.mousePos.y;
+                m_startPos = pos;
+                return std::nullopt;
+            }
+            return pos + (args.mousePos.y < thumb.top ? -page : page);
+        }
+        case kEventMouseMove:
+            if (!m_dragging) return std::nullopt;
+            return DraggedPos(view, content, range, m_startPos, args.mousePos.y - m_startY);
+        case kEventMouseButtonUp:
+            m_dragging = false;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace ui::scrollbar

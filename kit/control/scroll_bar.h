@@ -2,7 +2,10 @@
 // The thin vertical scroll bar that scrolling controls draw at the right edge of their view: its
 // thumb, the zone that takes presses, and how a thumb drag maps to a scroll position.
 
+#include <optional>
+
 #include "kit/base/geometry.h"
+#include "kit/control/event.h"
 
 namespace ui::scrollbar {
 
@@ -16,5 +19,18 @@ UiRect ThumbRect(const UiRect& view, int content, int range, int pos);
 bool InHitZone(const UiRect& view, int range, const UiPoint& pt);
 // The position after the thumb was dragged by `dy` pixels from `startPos`.
 int DraggedPos(const UiRect& view, int content, int range, int startPos, int dy);
+
+// The bar's mouse handling: a left press on the thumb starts a drag that follows the pointer, a
+// press on the track pages (`page` pixels) towards it, a release ends the drag.
+class BarInput {
+public:
+    // The scroll position the event asks for, or nothing when it is not the bar's.
+    std::optional<int> Handle(const EventArgs& args, const UiRect& view, int content, int range, int pos, int page);
+
+private:
+    bool m_dragging = false;
+    int m_startY = 0;
+    int m_startPos = 0;
+};
 
 }  // namespace ui::scrollbar

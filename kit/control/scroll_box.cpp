@@ -100,31 +100,9 @@ Control* ScrollBox::FindControlAt(const UiPoint& pt) {
 }
 
 void ScrollBox::HandleEvent(const EventArgs& args) {
-    switch (args.type) {
-        case kEventMouseButtonDown:
-            if (!InBarZone(args.mousePos)) break;
-            if (ThumbRect().Contains({ThumbRect().left, args.mousePos.y})) {
-                m_draggingThumb = true;
-                m_dragStartY = args.mousePos.y;
-                m_dragStartScroll = m_scrollPos.cy;
-            } else {
-                // A press on the track pages towards the press.
-                const int page = ViewRect().Height();
-                SetScrollPos({m_scrollPos.cx, m_scrollPos.cy + (args.mousePos.y < ThumbRect().top ? -page : page)});
-            }
-            break;
-        case kEventMouseMove:
-            if (m_draggingThumb) {
-                SetScrollPos({m_scrollPos.cx, scrollbar::DraggedPos(ViewRect(), m_contentSize.cy, GetScrollRange().cy,
-                                                                     m_dragStartScroll, args.mousePos.y - m_dragStartY)});
-            }
-            break;
-        case kEventMouseButtonUp:
-            m_draggingThumb = false;
-            break;
-        default:
-            break;
-    }
+    const std::optional<int> pos =
+        m_bar.Handle(args, ViewRect(), m_contentSize.cy, GetScrollRange().cy, m_scrollPos.cy, ViewRect().Height());
+    if (pos) SetScrollPos({m_scrollPos.cx, *pos});
 }
 
 void ScrollBox::PaintChildren(IRender& render, const UiRect& dirty) {

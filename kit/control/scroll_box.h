@@ -5,6 +5,7 @@
 // a notch; the thin bar at the right edge can be dragged. UI thread only.
 
 #include "kit/control/box.h"
+#include "kit/control/scroll_bar.h"
 
 namespace ui {
 
@@ -53,9 +54,7 @@ private:
     UiColor m_barColor = UiColor(0x66909399);
     UiSize m_scrollPos;
     UiSize m_contentSize;
-    bool m_draggingThumb = false;
-    int m_dragStartY = 0;
-    int m_dragStartScroll = 0;
+    scrollbar::BarInput m_bar;
 };
 
 }  // namespace ui
