@@ -1,5 +1,7 @@
 #include "account/account_requests.h"
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "account/account_records.h"
@@ -16,6 +18,43 @@
 namespace {
 
 const wchar_t kHeadImageName[] = L"head.jpg";
+
+// A code lives three minutes on the login window; a picture this old is on show nowhere.
+constexpr std::chrono::minutes kQrPictureLifetime{10};
+
+// A picture this client downloaded: a GUID text and ".png" (other files are left alone).
+bool IsQrPictureName(const std::string& name) {
+    constexpr size_t kGuidLength = 36;
+    if (name.size() != kGuidLength + 4 || name.compare(kGuidLength, 4, ".png") != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < kGuidLength; ++i) {
+        const char c = name[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!(hex || c == '-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes the QR pictures of earlier sign-ins so the download folder does not grow for ever.
+// Failures are ignored: a picture left behind costs only space.
+void RemoveOldQrPictures(const std::wstring& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(WideToUtf8(folder)), error)) {
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || !IsQrPictureName(entry.path().filename().string())) {
+            continue;
+        }
+        const auto written = entry.last_write_time(entryError);
+        if (!entryError && now - written > kQrPictureLifetime) {
+            fs::remove(entry.path(), entryError);
+        }
+    }
+}
 
 std::wstring UserDirNameFor(const std::string& openId) {
     Md5 md5;
@@ -127,6 +166,7 @@ std::wstring DownloadLoginQrCode(const std::string& stateToken) {
         if (query.empty() || folder.empty()) {
             return {};
         }
+        RemoveOldQrPictures(folder);
         const std::string url = base + "?" + query;
         const std::wstring path = folder + L"/" + AnsiToWide(NewGuidString()) + L".png";
         return HttpDownloadImage(url, path) ? path : std::wstring();

@@ -8,7 +8,8 @@
 #include <string>
 
 // Downloads a login QR picture for `stateToken` into "cache/download/<guid>.png" of the data
-// folder. Returns its path, or an empty string on failure (no file is left behind).
+// folder. Returns its path, or an empty string on failure (no file is left behind). Pictures of
+// earlier codes there that are older than ten minutes are removed first.
 std::wstring DownloadLoginQrCode(const std::string& stateToken);
 
 // Polls whether the QR code of `stateToken` was scanned and confirmed. True when it was and the

@@ -158,16 +158,19 @@ std::string KernelReleaseVersion(const std::string& release)
         while (at < release.size() && release[at] >= '0' && release[at] <= '9') {
             digits += release[at++];
         }
-        if (digits.empty()) {
-            if (part == 0) {
-                return std::string();
-            }
-            digits = "0";
+        if (digits.empty() && part == 0) {
+            return std::string();
         }
-        // Drop leading zeros so the text reads as decimal numbers ("06" is 6).
+        if (part > 0) {
+            result += '.';
+        }
+        // Drop leading zeros so the text reads as decimal numbers ("06" is 6); a missing part is 0.
         const size_t first = digits.find_first_not_of('0');
-        digits = first == std::string::npos ? "0" : digits.substr(first);
-        result += (part == 0 ? "" : ".") + digits;
+        if (first == std::string::npos) {
+            result += '0';
+        } else {
+            result.append(digits, first, std::string::npos);
+        }
         if (at < release.size() && release[at] == '.') {
             ++at;
         } else {

@@ -53,7 +53,11 @@ spdlog::sink_ptr MakeFileSink(const std::wstring& dataFolder)
 void InitLogger(const std::wstring& dataFolder)
 {
     std::vector<spdlog::sink_ptr> sinks;
-    sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+    // Debug records (MuPDF's warnings about damaged files among them) belong in the file; the
+    // console shows what a person running the program from a terminal needs.
+    auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+    console->set_level(spdlog::level::info);
+    sinks.push_back(std::move(console));
     if (spdlog::sink_ptr file = MakeFileSink(dataFolder)) {
         sinks.push_back(std::move(file));
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The process-wide log: coloured console and "logs/pelzorvin.log" in the data folder.
+// The process-wide log: "logs/pelzorvin.log" in the data folder takes every record from debug up;
+// the coloured console shows info and above.
 
 #include <string>
 

@@ -8,6 +8,8 @@ int main(int argc, char* argv[])
 {
     // The program takes no arguments; Qt may read its own (-platform, ...).
     ui::HostApplication application(argc, argv);
+    // Ties the windows to the installed desktop entry (its icon and name in task bars).
+    ui::HostApplication::SetDesktopEntryName("pelzorvin");
     MainThreadOptions options;
     options.makeMainWindow = [] { return new CMainWnd(); };
     return RunMainThread(std::move(options));

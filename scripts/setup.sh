@@ -9,7 +9,8 @@ packages=(
   libfreetype-dev libharfbuzz-dev
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libsimpleini-dev libpng-dev
   qt6-base-dev qt6-svg-dev
-  fonts-wqy-microhei
+  qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
+  fonts-noto-cjk fonts-wqy-microhei
   libpugixml-dev libzip-dev zip
   libcpp-httplib-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth

@@ -137,11 +137,10 @@ void CBaseWnd::SelectFiles() {
 void CBaseWnd::AddFile(const std::wstring& path) {
     FileRecord record;
     const bool replacing = singleFile && !files.empty();
-    if (!AddFileRecord(path, record, false)) {
-        if (singleFile)
-            ShowMsgBox(this, kErrorTitle, L"选择的文件不是PDF文件");
+    // A refused file has had its one box already (the duplicate, or why it cannot be opened); a
+    // second one would only repeat it, or say something untrue.
+    if (!AddFileRecord(path, record, false))
         return;
-    }
     if (replacing) {
         // One file at a time: the new file takes the place of the one held, so the labels and
         // the save always name the same file.

@@ -41,8 +41,7 @@ public:
     const std::wstring& GetToolName() const { return toolName; }
 
     // Records the file and shows it. In single-file tools a new file takes the place of the one
-    // held (through ClearFile). A refused file adds "错误提示" / "选择的文件不是PDF文件" in
-    // single-file tools, nothing more in list tools.
+    // held (through ClearFile). A refused file adds nothing to the one box AddFileRecord showed.
     virtual void AddFile(const std::wstring& path);
     // The open dialog for the accepted kinds (one file, or several in list tools); each chosen
     // file goes to AddFile.

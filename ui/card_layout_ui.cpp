@@ -95,6 +95,17 @@ void CCardLayoutUI::InitCard() {
             }
             return true;
         });
+        // From the keyboard: Tab and the arrows reach the card, Enter or Space opens it. The key
+        // is used up here (false), so the window does nothing more with it.
+        item->SetTabStop(true);
+        item->AttachEvent(ui::kEventKeyDown, [this, item](const ui::EventArgs& args) {
+            const auto key = static_cast<ui::Key>(args.wParam);
+            if (key != ui::Key::Enter && key != ui::Key::Space) {
+                return true;
+            }
+            OnBtnClick(item);
+            return false;
+        });
     }
 }
 

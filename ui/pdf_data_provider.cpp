@@ -24,8 +24,6 @@
 
 namespace {
 
-const wchar_t kErrorTitle[] = L"错误提示";
-const wchar_t kNotPdfText[] = L"选择的文件不是PDF文件";
 
 std::wstring FormatUtcTime(time_t seconds) {
     struct tm utc {};
@@ -324,10 +322,9 @@ void CPdfDataProvider::AddFileFromDialog(ui::Window* parent, int insertIndex) {
     if (path.empty())
         return;
     FileRecord record;
-    if (!AddFileRecord(path, record, true)) {
-        ShowMsgBox(parent, kErrorTitle, kNotPdfText);
+    // The page count has told the user why the file cannot be used.
+    if (!AddFileRecord(path, record, true))
         return;
-    }
     OnFileAdded(insertIndex, path);
     PostLoadPageImages(insertIndex, record.addOrder, path);
 }

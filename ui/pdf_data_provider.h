@@ -100,7 +100,7 @@ public:
     // files (locked PDFs) counts them itself.
     virtual bool CountFilePages(const std::wstring& path, int& count);
     // Asks for one more PDF or image (same file allowed again) and loads its pages at
-    // `insertIndex`. A refused file gives the box "选择的文件不是PDF文件" over `parent`.
+    // `insertIndex`. A refused file shows only the page count's notice.
     virtual void AddFileFromDialog(ui::Window* parent, int insertIndex);
     // Called by AddFileFromDialog once the file is recorded; nothing in the base.
     virtual void OnFileAdded(int insertIndex, const std::wstring& path);

@@ -61,6 +61,17 @@ void CSplitWnd::UpdateRuleDesc() {
     descEdit->SetText(DescribeSplitGroups(ParseSplitRule(files.front().pageCount, rule)));
 }
 
+bool CSplitWnd::ShowFileInfo(FileRecord& record) {
+    CBaseWnd::ShowFileInfo(record);
+    UpdateRuleDesc();
+    return true;
+}
+
+void CSplitWnd::ClearFile() {
+    CBaseWnd::ClearFile();
+    InitRuleDesc();
+}
+
 void CSplitWnd::SaveFile() {
     if (!CheckFileChosen(L"请选择要拆分的PDF文件"))
         return;

@@ -24,6 +24,11 @@ public:
     // changes while the rule is empty or no file is chosen; an invalid rule shows nothing).
     void UpdateRuleDesc();
 
+    // The description follows the file too: a newly added file is described under the rule
+    // typed, and without a file the example comes back.
+    bool ShowFileInfo(FileRecord& record) override;
+    void ClearFile() override;
+
 protected:
     void OnInitWindow() override;
 

@@ -187,6 +187,13 @@ public:
     // focus, or something listens to its clicks, presses, releases or state. A press on a control
     // that does not take it goes to the nearest parent that does (a label inside a card).
     virtual bool TakesMouseAt(const UiPoint& pt) const;
+    // Scrolls the control's own content by wheel notches (120 a notch, positive towards the top);
+    // true when it moved. The window offers the wheel to the control under the pointer and then
+    // to its parents. Nothing scrolls by default.
+    virtual bool ScrollByWheel(int delta) { (void)delta; return false; }
+    // A key for the focused control, after its key-down callbacks: true when the control used it
+    // (the window then does nothing more with it). Nothing by default.
+    virtual bool HandleKey(Key key, unsigned modifiers) { (void)key; (void)modifiers; return false; }
     // True when callbacks are attached for the event.
     bool HasEventCallbacks(EventType type) const { return m_events.Has(type); }
 

@@ -42,7 +42,7 @@ enum EventType {
 enum class MouseButton { Left, Right, Middle };
 
 // Keys the kit itself acts on; the host maps native keys to these.
-enum class Key { Other, Tab, Enter, Escape, Space, Up, Down, Left, Right };
+enum class Key { Other, Tab, Enter, Escape, Space, Up, Down, Left, Right, PageUp, PageDown, Home, End };
 
 enum KeyModifier : unsigned { kModNone = 0, kModShift = 1, kModControl = 2, kModAlt = 4 };
 

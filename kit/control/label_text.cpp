@@ -1,5 +1,7 @@
 #include "kit/control/label_text.h"
 
+#include <algorithm>
+
 #include "kit/base/string_util.h"
 #include "kit/control/attribute_table.h"
 #include "kit/control/box.h"
@@ -142,6 +144,16 @@ UiSize LabelText::Estimate(const Control& owner, UiSize available, const std::ws
 void LabelText::Paint(IRender& render, const Control& owner, const std::wstring& text, UiColor color) const {
     if (text.empty()) return;
     render.DrawText(owner.GetRect().Deflate(TotalPadding(owner, m_padding)), text, color, GetFont(owner), m_format);
+}
+
+void LabelText::Paint(IRender& render, const Control& owner, const std::wstring& text, UiColor color, int scrollY,
+                      int contentHeight) const {
+    if (text.empty()) return;
+    const UiMargin padding = TotalPadding(owner, m_padding);
+    UiRect area = owner.GetRect().Deflate(padding);
+    area.top -= scrollY;
+    area.bottom = std::max(area.bottom - scrollY, area.top + contentHeight - padding.Vertical());
+    render.DrawText(area, text, color, GetFont(owner), m_format);
 }
 
 std::wstring LabelText::LangText(const std::wstring& id) { return GlobalManager::Instance().Lang().GetString(id); }

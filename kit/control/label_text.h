@@ -38,6 +38,10 @@ public:
     // The size `text` takes with padding, wrapping at the available width when not single-line.
     UiSize Estimate(const Control& owner, UiSize available, const std::wstring& text) const;
     void Paint(IRender& render, const Control& owner, const std::wstring& text, UiColor color) const;
+    // Paints text of `contentHeight` (as Estimate gives it) moved up by `scrollY`; the caller
+    // clips to what is seen.
+    void Paint(IRender& render, const Control& owner, const std::wstring& text, UiColor color, int scrollY,
+               int contentHeight) const;
 
     // The language file's text for `id` (empty when it has none).
     static std::wstring LangText(const std::wstring& id);

@@ -5,6 +5,7 @@
 // when the text changes. UI thread only.
 
 #include "kit/control/label.h"
+#include "kit/control/scroll_bar.h"
 
 namespace ui {
 
@@ -41,6 +42,19 @@ public:
     // one, cut to the limit.
     std::wstring FilterUserText(const std::wstring& text) const;
 
+    // A read-only multi-line edit is a text display the kit paints itself (wrapped). Text longer
+    // than the control scrolls like any other long content: the wheel, a thin bar at the right
+    // edge that can be dragged or pressed, and Up, Down, Page Up, Page Down, Home and End while
+    // it has the focus. New text starts at the top.
+    bool IsScrollingText() const { return m_multiLine && m_readOnly; }
+    int GetScrollPos() const { return m_scrollY; }
+    // The largest scroll position (0 when the text fits).
+    int GetScrollRange() const;
+    // Clamped to the range.
+    void SetScrollPos(int pos);
+    bool ScrollByWheel(int delta) override;
+    bool HandleKey(Key key, unsigned modifiers) override;
+
     // "password", "readonly", "multiline", "number_only", "limit_text", "prompt_text",
     // "prompt_text_id", "prompt_color", then the label's.
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -51,6 +65,7 @@ public:
 protected:
     std::wstring GetDisplayText() const override;
     void PaintText(IRender& render) override;
+    void HandleEvent(const EventArgs& args) override;
 
 private:
     bool m_password = false;
@@ -61,6 +76,14 @@ private:
     bool m_hostedEditor = false;
     std::wstring m_prompt;
     UiColor m_promptColor = UiColor(0xFF999999);
+
+    // The text's full height at the control's width, padding included.
+    int ContentHeight() const;
+    // One line of the font: what Up and Down move.
+    int LineStep() const;
+
+    int m_scrollY = 0;
+    scrollbar::BarInput m_bar;
 };
 
 }  // namespace ui

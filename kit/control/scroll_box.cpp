@@ -3,17 +3,10 @@
 #include <algorithm>
 
 #include "kit/base/string_util.h"
+#include "kit/control/scroll_bar.h"
 #include "kit/layout/linear_layout.h"
 
 namespace ui {
-
-namespace {
-
-constexpr int kBarWidth = 6;
-constexpr int kBarHitWidth = 10;
-constexpr int kMinThumb = 20;
-
-}  // namespace
 
 ScrollBox::ScrollBox(Window* window, std::unique_ptr<Layout> layout)
     : Box(window, layout ? std::move(layout) : std::make_unique<VLayout>()) {}
@@ -94,18 +87,11 @@ bool ScrollBox::SetAttribute(const std::wstring& name, const std::wstring& value
 }
 
 UiRect ScrollBox::ThumbRect() const {
-    const UiRect view = ViewRect();
-    const int range = GetScrollRange().cy;
-    if (range <= 0 || m_contentSize.cy <= 0) return {};
-    const int trackHeight = view.Height();
-    const int thumbHeight = std::clamp(trackHeight * trackHeight / m_contentSize.cy, std::min(kMinThumb, trackHeight), trackHeight);
-    const int top = view.top + (trackHeight - thumbHeight) * m_scrollPos.cy / range;
-    return {view.right - kBarWidth - 2, top, view.right - 2, top + thumbHeight};
+    return scrollbar::ThumbRect(ViewRect(), m_contentSize.cy, GetScrollRange().cy, m_scrollPos.cy);
 }
 
 bool ScrollBox::InBarZone(const UiPoint& pt) const {
-    const UiRect view = ViewRect();
-    return GetScrollRange().cy > 0 && view.Contains(pt) && pt.x >= view.right - kBarHitWidth;
+    return scrollbar::InHitZone(ViewRect(), GetScrollRange().cy, pt);
 }
 
 Control* ScrollBox::FindControlAt(const UiPoint& pt) {
@@ -114,35 +100,9 @@ Control* ScrollBox::FindControlAt(const UiPoint& pt) {
 }
 
 void ScrollBox::HandleEvent(const EventArgs& args) {
-    switch (args.type) {
-        case kEventMouseButtonDown:
-            if (!InBarZone(args.mousePos)) break;
-            if (ThumbRect().Contains({ThumbRect().left, args.mousePos.y})) {
-                m_draggingThumb = true;
-                m_dragStartY = args.mousePos.y;
-                m_dragStartScroll = m_scrollPos.cy;
-            } else {
-                // A press on the track pages towards the press.
-                const int page = ViewRect().Height();
-                SetScrollPos({m_scrollPos.cx, m_scrollPos.cy + (args.mousePos.y < ThumbRect().top ? -page : page)});
-            }
-            break;
-        case kEventMouseMove:
-            if (m_draggingThumb) {
-                const UiRect thumb = ThumbRect();
-                const int track = ViewRect().Height() - thumb.Height();
-                if (track > 0) {
-                    const int dy = args.mousePos.y - m_dragStartY;
-                    SetScrollPos({m_scrollPos.cx, m_dragStartScroll + dy * GetScrollRange().cy / track});
-                }
-            }
-            break;
-        case kEventMouseButtonUp:
-            m_draggingThumb = false;
-            break;
-        default:
-            break;
-    }
+    const std::optional<int> pos =
+        m_bar.Handle(args, ViewRect(), m_contentSize.cy, GetScrollRange().cy, m_scrollPos.cy, ViewRect().Height());
+    if (pos) SetScrollPos({m_scrollPos.cx, *pos});
 }
 
 void ScrollBox::PaintChildren(IRender& render, const UiRect& dirty) {
@@ -150,7 +110,7 @@ void ScrollBox::PaintChildren(IRender& render, const UiRect& dirty) {
     Box::PaintChildren(render, dirty);
     render.PopClip();
     const UiRect thumb = ThumbRect();
-    if (!thumb.IsEmpty() && !m_barColor.IsEmpty()) render.FillRect(thumb, m_barColor, kBarWidth / 2);
+    if (!thumb.IsEmpty() && !m_barColor.IsEmpty()) render.FillRect(thumb, m_barColor, scrollbar::kWidth / 2);
 }
 
 }  // namespace ui

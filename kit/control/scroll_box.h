@@ -5,6 +5,7 @@
 // a notch; the thin bar at the right edge can be dragged. UI thread only.
 
 #include "kit/control/box.h"
+#include "kit/control/scroll_bar.h"
 
 namespace ui {
 
@@ -25,7 +26,7 @@ public:
     void ScrollToTop() { SetScrollPos({m_scrollPos.cx, 0}); }
     void ScrollToBottom() { SetScrollPos({m_scrollPos.cx, GetScrollRange().cy}); }
     // Scrolls by wheel notches (120 a notch, positive towards the top); true when it moved.
-    bool ScrollByWheel(int delta);
+    bool ScrollByWheel(int delta) override;
 
     // "vscrollbar", "hscrollbar", "scroll_step", "scrollbar_color", then the box's.
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -53,9 +54,7 @@ private:
     UiColor m_barColor = UiColor(0x66909399);
     UiSize m_scrollPos;
     UiSize m_contentSize;
-    bool m_draggingThumb = false;
-    int m_dragStartY = 0;
-    int m_dragStartScroll = 0;
+    scrollbar::BarInput m_bar;
 };
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "kit/host/dialog_service.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -37,6 +39,25 @@ QString PatternList(const std::wstring& patterns) {
     return list.join(QLatin1Char(' '));
 }
 
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The requested folder when it exists, else the last answer's, else the home folder.
+std::wstring StartFolder(const std::wstring& requested) {
+    for (const QString& candidate : {ToQString(requested), LastFolder()}) {
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) return ToWString(QDir(candidate).absolutePath());
+    }
+    return ToWString(QDir::homePath());
+}
+
+void RememberFolderOf(const std::vector<std::wstring>& chosen, FileDialogKind kind) {
+    if (chosen.empty()) return;
+    const QFileInfo first(ToQString(chosen.front()));
+    LastFolder() = kind == FileDialogKind::PickFolder ? first.absoluteFilePath() : first.absolutePath();
+}
+
 QString SuffixOf(const std::wstring& name) {
     const QString text = ToQString(name);
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
@@ -57,10 +78,17 @@ std::wstring FileFilterText(const FileDialogFilter& filter) {
                                            : QStringLiteral("%1 (%2)").arg(description, patterns));
 }
 
-std::vector<std::wstring> RunFileDialog(const FileDialogRequest& request) {
-    if (DialogHook()) return DialogHook()(request);
+std::vector<std::wstring> RunFileDialog(const FileDialogRequest& asked) {
+    FileDialogRequest request = asked;
+    request.startFolder = StartFolder(asked.startFolder);
+    std::vector<std::wstring> chosen;
+    if (DialogHook()) {
+        chosen = DialogHook()(request);
+        RememberFolderOf(chosen, request.kind);
+        return chosen;
+    }
 
-    QFileDialog dialog(OwnerWidget(request.owner), ToQString(request.title));
+    QFileDialog dialog(OwnerWidget(request.owner), ToQString(request.title), ToQString(request.startFolder));
     QStringList filters;
     for (const FileDialogFilter& filter : request.filters) filters << ToQString(FileFilterText(filter));
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
@@ -80,17 +108,18 @@ std::vector<std::wstring> RunFileDialog(const FileDialogRequest& request) {
         case FileDialogKind::PickFolder:
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
-            if (!request.startFolder.empty()) dialog.setDirectory(ToQString(request.startFolder));
             break;
     }
-    std::vector<std::wstring> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
     for (const QString& file : dialog.selectedFiles()) {
         if (!file.isEmpty()) chosen.push_back(ToWString(file));
         if (request.kind != FileDialogKind::OpenFiles) break;
     }
+    RememberFolderOf(chosen, request.kind);
     return chosen;
 }
+
+void ResetLastDialogFolder() { LastFolder().clear(); }
 
 void ShowPlainNotice(const std::wstring& title, const std::wstring& text) {
     if (PlainNoticeHook()) {

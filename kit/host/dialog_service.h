@@ -29,13 +29,22 @@ struct FileDialogRequest {
     // SaveFile: the name the dialog starts with; the text after its last dot is the extension a
     // typed name without one gets. An existing file is only taken after the user confirms.
     std::wstring defaultName;
-    // PickFolder: where the dialog starts (empty: the dialog's own choice).
+    // Where the dialog starts. Left empty (or naming no folder), RunFileDialog starts in the
+    // folder the last dialog was answered in, else in the user's home folder.
     std::wstring startFolder;
 };
 
 // The chosen paths: one for every kind but OpenFiles, which gives every chosen file in the
-// dialog's order. Empty when cancelled or when the dialog fails.
+// dialog's order. Empty when cancelled or when the dialog fails. The folder of the answer is
+// where the next dialog starts (for this run of the program).
+//
+// The dialogs are the desktop's own where Qt's platform theme offers them (see
+// HostApplication: the XDG portal's file chooser when the desktop has one); otherwise Qt's
+// dialog, translated into the interface's language.
 std::vector<std::wstring> RunFileDialog(const FileDialogRequest& request);
+
+// Forgets the folder of the last answer (tests).
+void ResetLastDialogFolder();
 
 // A plain modal message box that does not need the kit's layouts (start-up failures).
 void ShowPlainNotice(const std::wstring& title, const std::wstring& text);

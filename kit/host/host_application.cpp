@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +20,8 @@
 #include <optional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kit/base/string_util.h"
 #include "kit/host/host_images.h"
@@ -64,9 +71,70 @@ void LoadFonts() {
     }
 }
 
+// Qt's own texts (its file dialog: "Look in", "Directory not found") in the language of the
+// kit's language file ("zh_CN.txt": Qt's "qtbase_zh_CN"), from Qt's translations package.
+void InstallQtTranslations(const std::wstring& langFile) {
+    static std::unique_ptr<QTranslator> translator;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator.get());
+        translator.reset();
+    }
+    const QString language = QFileInfo(ToQString(langFile)).completeBaseName();
+    if (language.isEmpty()) return;
+    auto loaded = std::make_unique<QTranslator>();
+    if (!loaded->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        std::fprintf(stderr, "ui: Qt's translations for %s are not installed\n", language.toUtf8().constData());
+        return;
+    }
+    QCoreApplication::installTranslator(loaded.get());
+    translator = std::move(loaded);
+}
+
+}  // namespace
+
+bool UsePortalDialogs(const PortalDialogProbe& probe) {
+    const bool graphical = probe.platform.empty() || probe.platform.rfind("xcb", 0) == 0 ||
+                           probe.platform.rfind("wayland", 0) == 0;
+    return probe.platformTheme.empty() && graphical && probe.sessionBus && probe.portalThemePlugin &&
+           probe.fileChooserBackend;
+}
+
+namespace {
+
+bool AnyPortalOffersFileChooser(const QString& folder) {
+    const QDir portals(folder);
+    for (const QString& name : portals.entryList({QStringLiteral("*.portal")}, QDir::Files)) {
+        QFile file(portals.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("org.freedesktop.impl.portal.FileChooser")) return true;
+    }
+    return false;
+}
+
+// Before the application exists: the platform theme is chosen when it is made.
+void ChooseDesktopDialogs() {
+    const char* theme = std::getenv("QT_QPA_PLATFORMTHEME");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    PortalDialogProbe probe;
+    probe.platformTheme = theme ? theme : "";
+    probe.platform = platform ? platform : "";
+    probe.sessionBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ||
+                       QFileInfo::exists(QStringLiteral("/run/user/%1/bus").arg(::getuid()));
+    probe.portalThemePlugin = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                                QStringLiteral("/platformthemes/libqxdgdesktopportal.so"));
+    const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QFileInfo::exists(dir + QStringLiteral("/dbus-1/services/org.freedesktop.portal.Desktop.service")) &&
+            AnyPortalOffersFileChooser(dir + QStringLiteral("/xdg-desktop-portal/portals"))) {
+            probe.fileChooserBackend = true;
+        }
+    }
+    if (UsePortalDialogs(probe)) ::setenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal", 1);
+}
+
 }  // namespace
 
 HostApplication::HostApplication(int& argc, char** argv) {
+    ChooseDesktopDialogs();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     m_application = new QApplication(argc, argv);
     // Qt takes the user's locale for the whole C library; numbers written into PDF content,
@@ -98,6 +166,7 @@ bool HostApplication::StartKit(const ResourceParam& param, std::string* error) {
     HostImageCache::Instance().Clear();
     if (!global.Startup(param, error)) return false;
     LoadFonts();
+    InstallQtTranslations(param.langFile);
     if (const FontInfo* font = global.Definitions().GetDefaultFont()) QApplication::setFont(ToQFont(*font));
     InstallTimers();
     return true;
@@ -116,6 +185,10 @@ void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
     const ResolvedPath path = GlobalManager::Instance().Resources().ResolveImage(picturePath, std::wstring());
     const QImage picture = HostImageCache::Instance().Get(path, 0, QSize(256, 256));
     if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+void HostApplication::SetDesktopEntryName(const std::string& name) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(name));
 }
 
 void HostApplication::RearmTimers() { ArmTimer(); }

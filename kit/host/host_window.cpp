@@ -73,6 +73,10 @@ HostWindow* HostWindow::Create(Window& window, const WindowCreateParam& param, b
     // The window itself takes the keys at first, not the first native editor Qt would pick.
     host->setFocus(Qt::OtherFocusReason);
     if (impl) impl->InitWindow();
+    if (window.HasAutoSize() && host->KitWindow()) {
+        host->FitToContent();
+        if (param.center) host->CenterWindow();
+    }
     return host;
 }
 
@@ -140,6 +144,16 @@ void HostWindow::ApplyWindowAttributes() {
         setFixedSize(client + frame);
     }
     window->Resize({client.width(), client.height()});
+    UpdateFrameMask();
+}
+
+void HostWindow::FitToContent() {
+    Window* window = KitWindow();
+    if (!window) return;
+    const UiSize size = window->GetFittedSize();
+    if (size.cx <= 0 || size.cy <= 0) return;
+    setFixedSize(ToQSize(size) + QSize(2 * m_margin, 2 * m_margin));
+    window->Resize(size);
     UpdateFrameMask();
 }
 

@@ -102,6 +102,8 @@ private:
 
     QSize ClientSize() const;
     void ApplyWindowAttributes();
+    // A window whose layout sizes it by its content ("auto") takes that size now.
+    void FitToContent();
     void UpdateFrameMask();
     void ScheduleSync();
     void DestroyLater(int delayMs);

@@ -49,6 +49,14 @@ Key KeyOf(const QKeyEvent& e) {
             return Key::Left;
         case Qt::Key_Right:
             return Key::Right;
+        case Qt::Key_PageUp:
+            return Key::PageUp;
+        case Qt::Key_PageDown:
+            return Key::PageDown;
+        case Qt::Key_Home:
+            return Key::Home;
+        case Qt::Key_End:
+            return Key::End;
         default:
             return Key::Other;
     }
@@ -191,7 +199,10 @@ bool HostWindow::HandleKitKey(Key key, unsigned modifiers) {
     Window* window = KitWindow();
     if (!window || key == Key::Other) return false;
     DepthScope scope(m_eventDepth);
-    if (key == Key::Tab) m_keyboardFocus = true;
+    // The focus ring shows once the keyboard moves the focus (Tab, arrows) until the next press.
+    if (key == Key::Tab || key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right) {
+        m_keyboardFocus = true;
+    }
     if (window->OnKeyDown(key, modifiers)) return true;
     if (key == Key::Escape && m_modal && KitWindow()) {
         window->Close(kCloseCommandValue);

@@ -74,6 +74,14 @@ std::pair<int, QString> QtKey(Key key, unsigned modifiers) {
             return {Qt::Key_Left, QString()};
         case Key::Right:
             return {Qt::Key_Right, QString()};
+        case Key::PageUp:
+            return {Qt::Key_PageUp, QString()};
+        case Key::PageDown:
+            return {Qt::Key_PageDown, QString()};
+        case Key::Home:
+            return {Qt::Key_Home, QString()};
+        case Key::End:
+            return {Qt::Key_End, QString()};
         case Key::Other:
             break;
     }

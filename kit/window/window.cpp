@@ -1,5 +1,8 @@
 #include "kit/window/window.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "kit/base/string_util.h"
 #include "kit/control/box.h"
 
@@ -56,10 +59,27 @@ Control* Window::FindControl(const std::wstring& name) const {
 Control* Window::FindControl(const UiPoint& pt) const { return m_root ? m_root->FindControlAt(pt) : nullptr; }
 
 bool Window::SetAttribute(const std::wstring& name, const std::wstring& value) {
-    if (name == L"size" || name == L"min_size" || name == L"max_size") {
+    if (name == L"size") {
+        // Each part is pixels or "auto" (the content's size, see GetFittedSize).
+        const std::vector<std::wstring> parts = StringUtil::Split(value, L',');
+        if (parts.size() != 2) return false;
+        UiSize size;
+        bool autoPart[2] = {false, false};
+        int* target[2] = {&size.cx, &size.cy};
+        for (size_t i = 0; i < 2; ++i) {
+            const std::wstring part = StringUtil::ToLowerAscii(StringUtil::Trim(parts[i]));
+            if (part == L"auto") autoPart[i] = true;
+            else if (!StringUtil::ParseInt(part, *target[i]) || *target[i] < 0) return false;
+        }
+        m_initSize = size;
+        m_autoWidth = autoPart[0];
+        m_autoHeight = autoPart[1];
+        return true;
+    }
+    if (name == L"min_size" || name == L"max_size") {
         UiSize size;
         if (!StringUtil::ParseSize(value, size) || size.cx < 0 || size.cy < 0) return false;
-        (name == L"size" ? m_initSize : name == L"min_size" ? m_minSize : m_maxSize) = size;
+        (name == L"min_size" ? m_minSize : m_maxSize) = size;
         return true;
     }
     if (name == L"caption") return StringUtil::ParseRect(value, m_caption);
@@ -80,6 +100,17 @@ bool Window::SetAttribute(const std::wstring& name, const std::wstring& value) {
         return true;
     }
     return false;
+}
+
+UiSize Window::GetFittedSize() const {
+    UiSize size = m_initSize;
+    if (!m_root || !HasAutoSize()) return size;
+    const int maxWidth = m_maxSize.cx > 0 ? std::max(m_maxSize.cx, m_minSize.cx) : INT_MAX / 2;
+    const int maxHeight = m_maxSize.cy > 0 ? std::max(m_maxSize.cy, m_minSize.cy) : INT_MAX / 2;
+    // The width first (text wraps only past the widest allowed), then the height at that width.
+    if (m_autoWidth) size.cx = std::clamp(m_root->EstimateSize({maxWidth, maxHeight}).cx, m_minSize.cx, maxWidth);
+    if (m_autoHeight) size.cy = std::clamp(m_root->EstimateSize({size.cx, maxHeight}).cy, m_minSize.cy, maxHeight);
+    return size;
 }
 
 void Window::SetText(const std::wstring& text) {

@@ -49,12 +49,17 @@ public:
     GlobalDefinitions& GetDefinitions() { return m_definitions; }
     const GlobalDefinitions& GetDefinitions() const { return m_definitions; }
 
-    // Attributes of the layout's <Window> element: "size" (w,h), "min_size", "max_size",
+    // Attributes of the layout's <Window> element: "size" (w,h; either may be "auto"), "min_size", "max_size",
     // "caption" (l,t,r,b: the drag area; r/b 0 = to the edge), "round_corner" (radius),
     // "shadow" (true/false), "text" (the title), "size_box" (l,t,r,b resize borders),
     // "default_button" (the name of the button Enter activates from an edit).
     virtual bool SetAttribute(const std::wstring& name, const std::wstring& value);
     UiSize GetInitSize() const { return m_initSize; }
+    // "size" may give "auto" for either part: the window then takes its content's natural size
+    // between "min_size" and "max_size" (text wraps at the widest allowed width, then the height
+    // follows). The host asks once the window is initialised, so texts set there count.
+    bool HasAutoSize() const { return m_autoWidth || m_autoHeight; }
+    UiSize GetFittedSize() const;
     UiSize GetMinSize() const { return m_minSize; }
     UiSize GetMaxSize() const { return m_maxSize; }
     const UiRect& GetCaptionRect() const { return m_caption; }
@@ -116,8 +121,13 @@ public:
     Control* GetFocusControl() const { return m_focus; }
     // Moves the focus (null clears it); fires kEventKillFocus and kEventSetFocus.
     void SetFocusControl(Control* control);
-    // Next (or previous) visible, enabled tab stop after the focus, wrapping around.
+    // Next (or previous) visible, enabled tab stop after the focus, wrapping around; scroll boxes
+    // around it move to show it.
     void FocusNext(bool backward);
+    // An arrow key moves the focus among the tab stops beside it in its box: Left and Right in
+    // reading order, Up and Down to the nearest one in the row above or below. False when there
+    // is none that way (or the focus is an edit, which keeps its arrows).
+    bool FocusNeighbour(Key key);
     void SetCursor(CursorType cursor);
 
     // ---- files dropped on the window
@@ -161,6 +171,8 @@ private:
     void ReleaseReferences(Control* control);
     EventArgs MakeArgs(EventType type, Control* sender, const UiPoint& pt, MouseButton button, unsigned modifiers) const;
     Control* FindDefaultButton() const;
+    // Scrolls the scroll boxes around the focus so that it is seen.
+    void RevealFocus();
     // The control a press at `pt` goes to: the hit control or the first parent that takes it.
     Control* PressTarget(Control* hit, const UiPoint& pt) const;
 
@@ -173,6 +185,8 @@ private:
     bool m_arranging = false;
 
     UiSize m_initSize;
+    bool m_autoWidth = false;
+    bool m_autoHeight = false;
     UiSize m_minSize;
     UiSize m_maxSize;
     UiRect m_caption;

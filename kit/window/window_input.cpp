@@ -2,6 +2,7 @@
 // focus.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kit/control/box.h"
 #include "kit/control/rich_edit.h"
@@ -162,7 +163,7 @@ bool Window::OnMouseWheel(const UiPoint& pt, int delta, unsigned modifiers) {
     args.lParam = delta;
     if (!hit->SendEvent(args)) return false;
     for (Control* c = hit; c; c = c->GetParent()) {
-        if (ScrollBox* box = dynamic_cast<ScrollBox*>(c); box && box->ScrollByWheel(delta)) return true;
+        if (c->ScrollByWheel(delta)) return true;
     }
     return false;
 }
@@ -173,11 +174,17 @@ bool Window::OnKeyDown(Key key, unsigned modifiers) {
         EventArgs args = MakeArgs(kEventKeyDown, m_focus, m_lastMouse, MouseButton::Left, modifiers);
         args.wParam = static_cast<size_t>(key);
         if (!m_focus->SendEvent(args)) return true;
+        if (m_focus && m_focus->HandleKey(key, modifiers)) return true;
     }
     switch (key) {
         case Key::Tab:
             FocusNext((modifiers & kModShift) != 0);
             return true;
+        case Key::Up:
+        case Key::Down:
+        case Key::Left:
+        case Key::Right:
+            return FocusNeighbour(key);
         case Key::Space:
         case Key::Enter:
             if (m_focus && m_focus->IsActivatable() && m_focus->IsEnabled()) {
@@ -226,6 +233,62 @@ void Window::FocusNext(bool backward) {
         index = backward ? (current + stops.size() - 1) % stops.size() : (current + 1) % stops.size();
     }
     SetFocusControl(stops[index]);
+    RevealFocus();
+}
+
+bool Window::FocusNeighbour(Key key) {
+    if (!m_focus || dynamic_cast<RichEdit*>(m_focus) || !m_focus->GetParent()) return false;
+    // Among the focusable controls beside the focus (a row of buttons, a grid of cards).
+    std::vector<Control*> stops;
+    Box* parent = m_focus->GetParent();
+    for (size_t i = 0; i < parent->GetItemCount(); ++i) {
+        Control* c = parent->GetItemAt(i);
+        if (c->IsVisible() && c->IsEnabled() && c->IsTabStop()) stops.push_back(c);
+    }
+    const auto at = std::find(stops.begin(), stops.end(), m_focus);
+    if (at == stops.end()) return false;
+    Control* next = nullptr;
+    if (key == Key::Left || key == Key::Right) {
+        // Reading order: the end of one row leads to the start of the next.
+        if (key == Key::Left && at != stops.begin()) next = *(at - 1);
+        if (key == Key::Right && at + 1 != stops.end()) next = *(at + 1);
+    } else {
+        // The nearest row above or below, then the control closest to the same column.
+        const UiRect from = m_focus->GetRect();
+        const int centre = (from.left + from.right) / 2;
+        long best = -1;
+        for (Control* c : stops) {
+            const UiRect r = c->GetRect();
+            const bool beyond = key == Key::Up ? r.bottom <= from.top : r.top >= from.bottom;
+            if (!beyond) continue;
+            const long rowGap = key == Key::Up ? from.top - r.bottom : r.top - from.bottom;
+            const long score = rowGap * 100000L + std::abs((r.left + r.right) / 2 - centre);
+            if (best < 0 || score < best) {
+                best = score;
+                next = c;
+            }
+        }
+    }
+    if (!next) return false;
+    SetFocusControl(next);
+    RevealFocus();
+    return true;
+}
+
+void Window::RevealFocus() {
+    if (!m_focus) return;
+    ArrangeIfNeeded();
+    // Each scroll box around the focus moves just enough to show it.
+    for (Box* parent = m_focus->GetParent(); parent; parent = parent->GetParent()) {
+        auto* box = dynamic_cast<ScrollBox*>(parent);
+        if (!box) continue;
+        const UiRect view = box->GetRect();
+        const UiRect r = m_focus->GetRect();
+        UiSize pos = box->GetScrollPos();
+        if (r.top < view.top) pos.cy -= view.top - r.top;
+        else if (r.bottom > view.bottom) pos.cy += std::min(r.bottom - view.bottom, r.top - view.top);
+        box->SetScrollPos(pos);
+    }
 }
 
 bool Window::IsCaptionArea(const UiPoint& pt) const {

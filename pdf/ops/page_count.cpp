@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "pdf/mu/document.h"
+#include "pdf/ops/open_failure.h"
 #include "pdf/ops/operation_guard.h"
 
 namespace {
@@ -10,14 +11,16 @@ namespace {
 std::mutex notifierMutex;
 PdfOpenFailureNotifier openFailureNotifier;
 
-void NotifyOpenFailure() {
+const wchar_t kNoPagesText[] = L"该PDF文件中没有页面，请检查文件是否正确！";
+
+void NotifyOpenFailure(const std::wstring& text) {
     PdfOpenFailureNotifier notifier;
     {
         std::lock_guard lock(notifierMutex);
         notifier = openFailureNotifier;
     }
     if (notifier)
-        notifier(L"提示", L"文件打开失败，请检查文件是否正确！");
+        notifier(L"提示", text);
 }
 
 }  // namespace
@@ -32,10 +35,10 @@ int PdfGetPageCount(const std::wstring& path) {
         const mu::Document document = mu::OpenDocument(path);
         return mu::CountPages(document);
     });
-    if (count >= 0)
+    if (count > 0)
         return count;
-    RunOperation("PdfGetPageCount notice", 0, [] {
-        NotifyOpenFailure();
+    RunOperation("PdfGetPageCount notice", 0, [&] {
+        NotifyOpenFailure(count == 0 ? kNoPagesText : PdfOpenFailureText(DiagnosePdfOpenFailure(path)));
         return 0;
     });
     return 0;

@@ -12,8 +12,8 @@ using PdfOpenFailureNotifier =
 // default) shows nothing. Any thread; the notifier runs on the thread that counts.
 void SetPdfOpenFailureNotifier(PdfOpenFailureNotifier notifier);
 
-// The page count of a PDF or image file. 0 when the file cannot be opened or read (also for a
-// PDF locked with a password), after showing "文件打开失败，请检查文件是否正确！" titled "提示"
-// through the notifier and waiting for it to return; 0 without a notice for a file that opens
-// but has no pages. Never throws; UI thread (the notifier may open a modal box).
+// The page count of a PDF or image file. 0 when the file cannot be used, after showing one
+// notice titled "提示" that says why (see open_failure.h: damaged or missing, not a PDF, locked
+// with a password; or a document without pages) through the notifier and waiting for it to
+// return. Never throws; UI thread (the notifier may open a modal box).
 int PdfGetPageCount(const std::wstring& path);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -102,6 +104,26 @@ TEST_F(LoginTest, QrCodeIsASignedGetSavedAsPicture) {
     ASSERT_NE(tokenAt, std::string::npos);
     const std::string timestamp = query.substr(expectedStart.size(), tokenAt - expectedStart.size());
     EXPECT_EQ(query.substr(tokenAt + 7), Md5Of(timestamp + secret));
+}
+
+TEST_F(LoginTest, OldQrPicturesAreRemovedOthersKept) {
+    fs::create_directories(DownloadFolder());
+    const fs::path old = DownloadFolder() / "0F1E2D3C-4B5A-4968-8776-655443322110.png";
+    const fs::path recent = DownloadFolder() / "1A2B3C4D-5E6F-4A0B-9C1D-2E3F4A5B6C7D.png";
+    const fs::path notOurs = DownloadFolder() / "holiday.png";
+    for (const fs::path& file : {old, recent, notOurs}) {
+        std::ofstream(file) << "picture";
+    }
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(old, hourAgo);
+    fs::last_write_time(notOurs, hourAgo);
+
+    const std::wstring path = DownloadLoginQrCode("STATE");
+    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(fs::exists(old)) << "a code of an earlier sign-in";
+    EXPECT_TRUE(fs::exists(recent)) << "a code that may still be on show";
+    EXPECT_TRUE(fs::exists(notOurs)) << "not a picture this client named";
+    EXPECT_TRUE(fs::exists(fs::path(WideToUtf8(path))));
 }
 
 TEST_F(LoginTest, QueryValuesAreEscaped) {

@@ -62,6 +62,21 @@ TEST_F(LoggerTest, ExistingLogFolderKeepsItsMode)
     EXPECT_EQ(ModeOf(temp.Path("logs/pelzorvin.log")), 0600u);
 }
 
+TEST_F(LoggerTest, DebugRecordsGoToTheFileOnly)
+{
+    InitLogger(temp.Wide());
+    auto logger = spdlog::default_logger();
+    ASSERT_EQ(logger->sinks().size(), 2u);
+    const spdlog::sink_ptr console = logger->sinks().front();
+    EXPECT_FALSE(console->should_log(spdlog::level::debug)) << "MuPDF's warnings stay off the console";
+    EXPECT_TRUE(console->should_log(spdlog::level::info));
+    QuietConsole();
+    spdlog::debug("mupdf warning: repairing broken xref");
+    spdlog::info("flushes the file");
+    const std::string text = TempFolder::Read(temp.Path("logs/pelzorvin.log"));
+    EXPECT_NE(text.find("] [debug] mupdf warning: repairing broken xref\n"), std::string::npos) << text;
+}
+
 TEST_F(LoggerTest, AppendsToExistingLogAtStart)
 {
     temp.Write("logs/pelzorvin.log", "earlier run\n");

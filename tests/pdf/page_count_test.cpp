@@ -55,7 +55,10 @@ protected:
     std::vector<std::wstring> notices;
 };
 
-const std::wstring kNotice = L"提示|文件打开失败，请检查文件是否正确！";
+const std::wstring kUnreadable = L"提示|文件打开失败，请检查文件是否正确！";
+const std::wstring kNotPdf = L"提示|选择的文件不是PDF文件";
+const std::wstring kLocked = L"提示|该PDF文件受密码保护，无法打开。请先用“删除密码”功能移除密码，再添加该文件。";
+const std::wstring kNoPages = L"提示|该PDF文件中没有页面，请检查文件是否正确！";
 
 TEST_F(PageCount, CountsPdfPages) {
     const std::wstring pdf = folder.File(L"three.pdf");
@@ -70,31 +73,35 @@ TEST_F(PageCount, ImageIsOnePage) {
     EXPECT_EQ(PdfGetPageCount(png), 1);
 }
 
-TEST_F(PageCount, DocumentWithoutPagesIsZeroWithoutNotice) {
-    const std::wstring pdf = folder.File(L"empty.pdf");
-    WriteEmptyPdf(pdf);
+// Every file that cannot be counted gives 0 and exactly one notice, and the notice says why.
+struct RefusedCase {
+    const char* name;
+    void (*make)(const std::wstring& path);
+    const std::wstring* notice;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"TextNamedPdf", [](const std::wstring& p) { WriteText(p, "just some words, no PDF at all\n"); }, &kNotPdf},
+    {"PngNamedPdf", [](const std::wstring& p) { WritePng(p, 4, 4, 0x00FF00); }, &kNotPdf},
+    {"EmptyFile", [](const std::wstring& p) { WriteText(p, ""); }, &kNotPdf},
+    {"Missing", [](const std::wstring&) {}, &kUnreadable},
+    {"HeaderThenGarbage", [](const std::wstring& p) { WriteText(p, "%PDF-1.7\n\x01\x02 not objects\n"); }, &kUnreadable},
+    {"PasswordLocked", [](const std::wstring& p) { WriteCornerPdf(p, {FixturePage()}, Encryption{"user", "owner"}); },
+     &kLocked},
+    {"NoPages", [](const std::wstring& p) { WriteEmptyPdf(p); }, &kNoPages},
+};
+
+class RefusedFile : public PageCount, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFile, IsZeroWithOneTrueNotice) {
+    const std::wstring pdf = folder.File(L"input.pdf");
+    GetParam().make(pdf);
     EXPECT_EQ(PdfGetPageCount(pdf), 0);
-    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(notices, std::vector<std::wstring>{*GetParam().notice});
 }
 
-TEST_F(PageCount, TextNamedPdfIsZeroWithNotice) {
-    const std::wstring pdf = folder.File(L"text.pdf");
-    WriteText(pdf, "just some words, no PDF at all\n");
-    EXPECT_EQ(PdfGetPageCount(pdf), 0);
-    EXPECT_EQ(notices, std::vector<std::wstring>{kNotice});
-}
-
-TEST_F(PageCount, MissingFileIsZeroWithNotice) {
-    EXPECT_EQ(PdfGetPageCount(folder.File(L"nothing here.pdf")), 0);
-    EXPECT_EQ(notices, std::vector<std::wstring>{kNotice});
-}
-
-TEST_F(PageCount, PasswordProtectedIsZeroWithNotice) {
-    const std::wstring pdf = folder.File(L"locked.pdf");
-    WriteCornerPdf(pdf, {FixturePage()}, Encryption{"user", "owner"});
-    EXPECT_EQ(PdfGetPageCount(pdf), 0);
-    EXPECT_EQ(notices, std::vector<std::wstring>{kNotice});
-}
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedFile, testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageCount, OwnerPasswordAloneDoesNotLock) {
     const std::wstring pdf = folder.File(L"owner-only.pdf");

@@ -342,12 +342,11 @@ TEST_F(BaseWndTest, AddingTheHeldFileAgainIsRefusedAndKeepsIt) {
     CSplitWnd window;
     ASSERT_TRUE(OpenWindow(window));
     window.AddFile(File("a.pdf"));
-    RecordBoxes(2);
+    RecordBoxes(1);
     window.AddFile(File("a.pdf"));
-    ASSERT_EQ(boxes.size(), 2u) << Describe(boxes);
+    ASSERT_EQ(boxes.size(), 1u) << Describe(boxes);
     EXPECT_EQ(boxes[0].title, L"文件添加重复");
-    EXPECT_EQ(boxes[1].title, L"错误提示");
-    EXPECT_EQ(boxes[1].text, L"选择的文件不是PDF文件");
+    EXPECT_EQ(driver->UnansweredModals(), 0u) << "no second, untrue box";
     EXPECT_EQ(FileNames(window), (Names{L"a.pdf"}));
     EXPECT_EQ(TextOf(window, L"filename_lbl"), File("a.pdf"));
     CloseWindow(window);

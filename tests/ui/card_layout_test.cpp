@@ -55,6 +55,56 @@ TEST_F(CardLayoutTest, CardsShowTheCardTableInItsOrderFiveInARow) {
     });
 }
 
+TEST_F(CardLayoutTest, KeyboardReachesEveryCardInOrderMovesByArrowsAndOpensByEnter) {
+    RunProgram([&](ProgramRun& run) {
+        run.Settle();
+        CCardLayoutUI* grid = run.main.GetCardLayout();
+        ASSERT_NE(grid, nullptr);
+        auto focusedCard = [&]() { return dynamic_cast<CCardItemUI*>(run.main.GetFocusControl()); };
+        auto indexOf = [&](const CCardItemUI* card) {
+            for (size_t i = 0; i < grid->GetItemCount(); ++i) {
+                if (grid->GetItemAt(i) == card) return static_cast<int>(i);
+            }
+            return -1;
+        };
+
+        // Tab: the title bar's buttons first, then every card in the card table's order.
+        std::vector<int> reached;
+        for (int press = 0; press < 40 && reached.size() < kCardInfos.size(); ++press) {
+            ASSERT_TRUE(run.driver.PressKey(run.main, ui::Key::Tab));
+            if (const CCardItemUI* card = focusedCard()) reached.push_back(card->GetCardInfo().id);
+        }
+        std::vector<int> expected;
+        for (const CardInfo& row : kCardInfos) expected.push_back(row.id);
+        EXPECT_EQ(reached, expected);
+        ASSERT_NE(focusedCard(), nullptr);
+        const ui::UiRect view = grid->GetRect();
+        const ui::UiRect last = focusedCard()->GetRect();
+        EXPECT_TRUE(last.top >= view.top && last.bottom <= view.bottom) << "the focused card is scrolled into view";
+
+        // Arrows: five cards a row.
+        struct Move {
+            ui::Key key;
+            int index;
+        };
+        const Move moves[] = {{ui::Key::Up, 9}, {ui::Key::Left, 8}, {ui::Key::Up, 3}, {ui::Key::Right, 4},
+                              {ui::Key::Right, 5}, {ui::Key::Up, 0}, {ui::Key::Up, 0}, {ui::Key::Right, 1}};
+        for (const Move& move : moves) {
+            ASSERT_TRUE(run.driver.PressKey(run.main, move.key));
+            EXPECT_EQ(indexOf(focusedCard()), move.index);
+        }
+        for (int press = 0; press < 15 && focusedCard()->GetCardInfo().id != 2; ++press)
+            ASSERT_TRUE(run.driver.PressKey(run.main, ui::Key::Right));
+        ASSERT_EQ(focusedCard()->GetCardInfo().id, 2);
+        EXPECT_TRUE(OperationLogs().empty()) << "moving the focus opens nothing";
+
+        ASSERT_TRUE(run.driver.PressKey(run.main, ui::Key::Enter));
+        run.Settle();
+        EXPECT_NE(run.ToolWindow(2), nullptr) << "Enter opens the focused card";
+        EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/split/0"}));
+    });
+}
+
 TEST_F(CardLayoutTest, ASecondClickShowsTheOpenWindowAgainAndReportsAgain) {
     RunProgram([&](ProgramRun& run) {
         run.Settle();

@@ -131,30 +131,50 @@ TEST_F(MainRoadTest, SignInOpenSplitAndSaveSixDocumentsTwice) {
               (std::vector<std::string>{"init/split/0", "open/split/1", "open/split/1"}));
 }
 
-TEST_F(MainRoadTest, AFileThatCannotBeOpenedIsToldInTheProgramsOwnBox) {
+// A file the split card cannot take is told once, in the program's own box, with the reason.
+struct RefusalCase {
+    const char* name;
+    void (*make)(const std::wstring& path);
+    const wchar_t* box;
+};
+
+const RefusalCase kRefusals[] = {
+    {"DamagedPdf", [](const std::wstring& p) { uitest::WriteBytes(p, "%PDF-1.7\nthis is no document"); },
+     L"提示|文件打开失败，请检查文件是否正确！"},
+    {"PasswordLocked", [](const std::wstring& p) { uitest::WriteLockedPdf(p, 3, "secret"); },
+     L"提示|该PDF文件受密码保护，无法打开。请先用“删除密码”功能移除密码，再添加该文件。"},
+    {"TextNamedPdf", [](const std::wstring& p) { uitest::WriteBytes(p, "meeting notes, not a PDF\n"); },
+     L"提示|选择的文件不是PDF文件"},
+};
+
+class MainRoadRefusalTest : public ProgramTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(MainRoadRefusalTest, ShowsExactlyOneBoxThatSaysWhy) {
     StartSignedIn("oPz-road-0002", "路人", false);
-    const std::filesystem::path broken = temp.Path("broken.pdf");
-    uitest::WriteBytes(broken.wstring(), "%PDF-1.7\nthis is no document");
+    const std::filesystem::path input = temp.Path("input.pdf");
+    GetParam().make(input.wstring());
     RunProgram([&](ProgramRun& run) {
         run.Settle();
         ASSERT_TRUE(run.ClickCard(2));
         CBaseWnd* split = run.ToolWindow(2);
         ASSERT_NE(split, nullptr);
         std::vector<std::wstring> boxes;
-        for (int box = 0; box < 2; ++box) {
-            run.driver.OnNextModal([&](ui::Window& window) {
-                boxes.push_back(TextOf(window, L"MessageTitle") + L"|" + TextOf(window, L"MessageText"));
-                run.driver.Click(window, L"confirm_btn");
-            });
-        }
+        // One answer: a second box would be closed unanswered, and counted.
+        run.driver.OnNextModal([&](ui::Window& window) {
+            boxes.push_back(TextOf(window, L"MessageTitle") + L"|" + TextOf(window, L"MessageText"));
+            run.driver.Click(window, L"confirm_btn");
+        });
         ui::UiPoint at;
         ASSERT_TRUE(run.driver.CentreOf(*split, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*split, {broken.wstring()}, at));
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes[0], L"提示|文件打开失败，请检查文件是否正确！");
-        EXPECT_EQ(run.driver.UnansweredModals(), 0u);
+        ASSERT_TRUE(run.driver.DropFiles(*split, {input.wstring()}, at));
+        run.Settle();
+        EXPECT_EQ(boxes, std::vector<std::wstring>{GetParam().box});
+        EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "a second box followed";
         EXPECT_TRUE(split->files.empty());
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, MainRoadRefusalTest, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -248,6 +248,75 @@ TEST_F(SplitWndTest, RuleTypedBeforeTheFileIsDescribedOnThePreviewButton) {
     EXPECT_EQ(descEdit->GetText(), L"文档 #1：第 1 页 和 第 2 页\n文档 #2：第 3 页 和 第 4 页 和 第 5 页 和 第 6 页 和 第 7 页 和 第 8 页 和 第 9 页 和 第 10 页\n");
 }
 
+TEST_F(SplitWndTest, TheDescriptionFollowsANewlyAddedFileAndItsRemoval) {
+    AddTenPages();
+    ASSERT_TRUE(driver->Type(window, L"page_edit", L"6-8"));
+    EXPECT_EQ(descEdit->GetText(),
+              L"文档 #1：第 1 页 和 第 2 页 和 第 3 页 和 第 4 页 和 第 5 页 和 第 6 页\n文档 #2：第 7 页\n"
+              L"文档 #3：第 8 页\n文档 #4：第 9 页 和 第 10 页\n");
+    uitest::WriteNumberedPdf(File("seven.pdf"), 7);
+    ASSERT_TRUE(DropOn(window, L"file_box", {File("seven.pdf")}));
+    ASSERT_EQ(window.files.size(), 1u);
+    EXPECT_EQ(window.files[0].pageCount, 7);
+    EXPECT_EQ(descEdit->GetText(),
+              L"文档 #1：第 1 页 和 第 2 页 和 第 3 页 和 第 4 页 和 第 5 页 和 第 6 页\n文档 #2：第 7 页\n")
+        << "describes the new file, not the one it replaced";
+    ASSERT_TRUE(driver->Click(window, L"removeFile_btn"));
+    EXPECT_NE(descEdit->GetText().find(L"选择PDF页面分割的规则"), std::wstring::npos) << "no file: the example again";
+}
+
+TEST_F(SplitWndTest, ALongPreviewScrollsToItsLastLineByWheelBarAndKeys) {
+    uitest::WriteNumberedPdf(File("long.pdf"), 200);
+    window.AddFile(File("long.pdf"));
+    // Every page but the last starts a document: 200 lines.
+    ASSERT_TRUE(driver->Type(window, L"page_edit", L"1-199"));
+    ASSERT_NE(descEdit->GetText().find(L"文档 #200：第 200 页\n"), std::wstring::npos);
+    ui::UiPoint centre;
+    ASSERT_TRUE(driver->CentreOf(window, L"desc_edit", centre));
+    const int range = descEdit->GetScrollRange();
+    ASSERT_GT(range, 150 * 14) << "200 lines are far taller than the preview";
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+
+    // The wheel, a notch at a time, reaches the last line and stops there.
+    for (int notch = 0; notch < 500 && descEdit->GetScrollPos() < range; ++notch)
+        ASSERT_TRUE(driver->Wheel(window, centre, -120));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->Wheel(window, centre, -120));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->Wheel(window, centre, 120));
+    EXPECT_LT(descEdit->GetScrollPos(), range);
+
+    // Keys, once a click gave the preview the focus.
+    ASSERT_TRUE(driver->Click(window, L"desc_edit"));
+    ASSERT_EQ(window.GetFocusControl(), descEdit);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Down));
+    const int line = descEdit->GetScrollPos();
+    EXPECT_GT(line, 0);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::PageDown));
+    EXPECT_GT(descEdit->GetScrollPos(), line * 5) << "a page is many lines";
+    for (int page = 0; page < 100 && descEdit->GetScrollPos() < range; ++page)
+        ASSERT_TRUE(driver->PressKey(window, ui::Key::PageDown));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::End));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Up));
+    EXPECT_EQ(descEdit->GetScrollPos(), range - line);
+
+    // The bar: its thumb dragged to the bottom edge shows the end, from the top.
+    ASSERT_TRUE(driver->PressKey(window, ui::Key::Home));
+    const ui::UiRect rect = descEdit->GetRect();
+    ASSERT_TRUE(driver->Drag(window, {rect.right - 5, rect.top + 4}, {rect.right - 5, rect.bottom + 40}));
+    EXPECT_EQ(descEdit->GetScrollPos(), range);
+
+    // A new description starts at its top again.
+    uitest::WriteNumberedPdf(File("shorter.pdf"), 150);
+    window.AddFile(File("shorter.pdf"));
+    EXPECT_EQ(descEdit->GetScrollPos(), 0);
+}
+
 namespace {
 
 struct CheckCase {

@@ -62,6 +62,21 @@ void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& o
     WriteBytes(path, pdf);
 }
 
+void WriteLockedPdf(const std::wstring& path, int pageCount, const std::string& userPassword) {
+    WriteNumberedPdf(path, pageCount);
+    const std::string utf8 = WideToUtf8(path);
+    const mu::PdfDocument document = mu::PdfView(mu::OpenDocument(utf8));
+    pdf_write_options options = pdf_default_write_options;
+    options.do_encrypt = PDF_ENCRYPT_AES_256;
+    options.permissions = -4;
+    std::snprintf(options.upwd_utf8, sizeof options.upwd_utf8, "%s", userPassword.c_str());
+    std::snprintf(options.opwd_utf8, sizeof options.opwd_utf8, "%s", userPassword.c_str());
+    const pdf_write_options* optionsPointer = &options;
+    const std::string locked = utf8 + ".locked";
+    mu::Call(pdf_save_document, document.get(), locked.c_str(), optionsPointer);
+    std::rename(locked.c_str(), utf8.c_str());
+}
+
 void WritePng(const std::wstring& path, int width, int height) {
     const mu::Pixmap pixmap =
         mu::Own(fz_new_pixmap, fz_device_rgb(mu::Ctx()), width, height, static_cast<fz_separations*>(nullptr), 0);

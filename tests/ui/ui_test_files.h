@@ -14,6 +14,8 @@ void WriteNumberedPdf(const std::wstring& path, int pageCount);
 // A complete PDF (header, numbered objects, cross-reference table, trailer) from object bodies:
 // object i + 1 is objects[i], object 1 the catalogue.
 void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& objects);
+// A numbered PDF that opens only with `userPassword` (AES-256).
+void WriteLockedPdf(const std::wstring& path, int pageCount, const std::string& userPassword);
 // A plain white PNG of `width` x `height` pixels.
 void WritePng(const std::wstring& path, int width, int height);
 // A 24-bit BMP of `width` x `height` pixels: its left half red, its right half blue.
