@@ -4,6 +4,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
+#include "pdf/ops/page_append.h"
 #include "pdf/ops/pending_file.h"
 
 bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const std::wstring& folder,
@@ -14,15 +15,17 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
         const mu::PdfDocument source = mu::PdfView(document);
         const int pageCount = mu::CountPages(document);
         const std::wstring stem = GetFileStem(input);
+        const IndexedPageTree index(source);
         for (size_t k = 0; k < groups.size(); ++k) {
             const mu::PdfDocument part = mu::Own(pdf_create_document);
             // One map per document: what its pages share is copied into it once.
             const mu::GraftMap map = mu::Own(pdf_new_graft_map, part.get());
+            PageAppender appender(part);
             int copied = 0;
             for (int page : groups[k]) {
                 if (page < 1 || page > pageCount)
                     continue;
-                mu::Call(pdf_graft_mapped_page, map.get(), copied, source.get(), page - 1);
+                appender.Append(map, index, page - 1);
                 ++copied;
             }
             if (copied == 0)
