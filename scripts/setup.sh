@@ -13,7 +13,7 @@ packages=(
   libpugixml-dev libzip-dev zip
   libcpp-httplib-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  mupdf-tools qpdf
+  mupdf-tools qpdf ghostscript groff-base
 )
 
 missing=()
