@@ -2,8 +2,10 @@
 // call, so bench/run.sh can time it beside mutool and qpdf with the same harness.
 //
 //   pz_bench make <out.pdf> <pages> <seed>
-//   pz_bench render <in.pdf> <folder>                 every page at one pixel per point
+//   pz_bench render <in.pdf> <folder> [<width> <height>]   every page at one pixel per point,
+//                                                     or fitted into a box of pixels
 //   pz_bench merge <out.pdf> <in.pdf>...
+//   pz_bench split <in.pdf> <folder> <rule>
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/split_rule.h"
 #include "app/text_util.h"
 #include "bench_inputs.h"
 #include "pdf/ops/crop_pages.h"
@@ -22,11 +25,12 @@
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
+#include "pdf/ops/split_file.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|rotate|crop|split-rule ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule ...\n");
     return 2;
 }
 
@@ -39,9 +43,13 @@ int Run(const std::vector<std::string>& args) {
                              static_cast<unsigned>(ToInt(args[3].c_str())));
         return 0;
     }
-    if (command == "render" && args.size() == 3) {
+    if (command == "render" && (args.size() == 3 || args.size() == 5)) {
         PageRenderOptions options;
         options.outDir = Utf8ToWide(args[2]);
+        if (args.size() == 5) {
+            options.width = ToInt(args[3].c_str());
+            options.height = ToInt(args[4].c_str());
+        }
         return PdfRenderPagesToPng(Utf8ToWide(args[1]), options).empty() ? 1 : 0;
     }
     if (command == "merge" && args.size() >= 3) {
@@ -49,6 +57,12 @@ int Run(const std::vector<std::string>& args) {
         for (size_t i = 2; i < args.size(); ++i)
             inputs.push_back(Utf8ToWide(args[i]));
         return PdfMergeFiles(nullptr, inputs, Utf8ToWide(args[1])) ? 0 : 1;
+    }
+    if (command == "split" && args.size() == 4) {
+        const std::wstring input = Utf8ToWide(args[1]);
+        std::vector<std::wstring> written;
+        const SplitGroups groups = ParseSplitRule(PdfGetPageCount(input), Utf8ToWide(args[3]));
+        return PdfSplitFile(input, groups, Utf8ToWide(args[2]), written) ? 0 : 1;
     }
     if (command == "rotate" && args.size() == 4)
         return PdfRotatePages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), ToInt(args[3].c_str())) ? 0 : 1;

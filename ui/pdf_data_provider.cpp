@@ -192,27 +192,45 @@ void CPdfDataProvider::PreviewPage(int index, ui::Window* parent) {
 
 // ---- page pictures
 
+CPdfDataProvider::~CPdfDataProvider() {
+    for (const auto& [fileId, cancel] : pictureJobs)
+        cancel->store(true);
+}
+
+void CPdfDataProvider::CancelPictureJob(int fileId) {
+    const auto job = pictureJobs.find(fileId);
+    if (job == pictureJobs.end())
+        return;
+    job->second->store(true);
+    pictureJobs.erase(job);
+}
+
 void CPdfDataProvider::PostLoadPageImages(int insertIndex, int fileId, const std::wstring& path) {
     // Both calls back run on the UI thread, bound to this provider; a file removed meanwhile
-    // keeps its progress and pictures out.
+    // keeps its progress and pictures out, and its pages stop being drawn.
+    CancelPictureJob(fileId);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    pictureJobs[fileId] = cancel;
     auto onProgress = ToWeakCallback([this, fileId](int total, int done) {
         if (FindFileIndex(fileId) >= 0)
             UpdateProgress(total, done);
     });
-    auto onLoaded = ToWeakCallback([this, insertIndex, fileId, path](const std::wstring& error,
+    auto onLoaded = ToWeakCallback([this, insertIndex, fileId, path, cancel](const std::wstring& error,
                                                                      const std::vector<std::wstring>& pictures) {
+        if (const auto job = pictureJobs.find(fileId); job != pictureJobs.end() && job->second == cancel)
+            pictureJobs.erase(job);
         const int fileIndex = FindFileIndex(fileId);
         if (fileIndex >= 0)
             OnPageImagesLoaded(insertIndex, fileIndex, path, error, pictures);
     });
     const int width = renderWidth;
     const int height = renderHeight;
-    ui::ThreadManager::PostTask(kMiscThread, ToWeakCallback([path, width, height, onProgress, onLoaded] {
+    ui::ThreadManager::PostTask(kMiscThread, ToWeakCallback([path, width, height, onProgress, onLoaded, cancel] {
         auto progress = [onProgress](int total, int done) {
             ui::ThreadManager::PostTask(kMainThread, [onProgress, total, done] { onProgress(total, done); });
         };
         std::wstring error;
-        std::vector<std::wstring> pictures = LoadPageImageFileThread(path, width, height, progress, error);
+        std::vector<std::wstring> pictures = LoadPageImageFileThread(path, width, height, progress, error, cancel);
         ui::ThreadManager::PostTask(kMainThread, [onLoaded, error = std::move(error),
                                                   pictures = std::move(pictures)] { onLoaded(error, pictures); });
     }));
@@ -220,7 +238,7 @@ void CPdfDataProvider::PostLoadPageImages(int insertIndex, int fileId, const std
 
 std::vector<std::wstring> CPdfDataProvider::LoadPageImageFileThread(const std::wstring& path, int width, int height,
                                                                     const std::function<void(int, int)>& progress,
-                                                                    std::wstring& error) {
+                                                                    std::wstring& error, const CancelFlag& cancel) {
     error.clear();
     if (IsImageFile(path))
         return {path};
@@ -235,6 +253,7 @@ std::vector<std::wstring> CPdfDataProvider::LoadPageImageFileThread(const std::w
     options.width = width;
     options.height = height;
     options.progress = progress;
+    options.cancel = cancel;
     return PdfRenderPagesToPng(path, options);
 }
 
@@ -347,6 +366,7 @@ int CPdfDataProvider::FindFileIndex(int fileId) const {
 void CPdfDataProvider::RemoveFileAt(size_t index) {
     if (index >= files.size())
         return;
+    CancelPictureJob(files[index].addOrder);
     files.erase(files.begin() + static_cast<std::ptrdiff_t>(index));
     const int removed = static_cast<int>(index);
     bool changed = false;
@@ -365,6 +385,8 @@ void CPdfDataProvider::RemoveFileAt(size_t index) {
 }
 
 void CPdfDataProvider::ClearFilesAndPages() {
+    for (const FileRecord& file : files)
+        CancelPictureJob(file.addOrder);
     files.clear();
     {
         std::lock_guard<std::mutex> lock(pagesMutex);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/dialogs.h"
 #include "kit/control/virtual_list_box_element.h"
 #include "pdf/ops/page_record.h"
+#include "pdf/ops/progress.h"
 #include "ui/file_record.h"
 
 namespace ui {
@@ -38,7 +40,8 @@ std::wstring FileCreateTimeText(const std::wstring& path);
 class CPdfDataProvider : public ui::VirtualListBoxElement {
 public:
     CPdfDataProvider() = default;
-    ~CPdfDataProvider() override = default;
+    // Stops the page pictures still being drawn for this model.
+    ~CPdfDataProvider() override;
     CPdfDataProvider(const CPdfDataProvider&) = delete;
     CPdfDataProvider& operator=(const CPdfDataProvider&) = delete;
 
@@ -68,15 +71,17 @@ public:
     // ---- page pictures
     // Makes the pictures of the file that has `addOrder` == `fileId` on MiscThread and inserts
     // them at `insertIndex` (-1: at the end) when they arrive. The job carries copies of the
-    // path and of the render box taken now.
+    // path and of the render box taken now. Drawing stops early when the file is removed or the
+    // model goes away.
     void PostLoadPageImages(int insertIndex, int fileId, const std::wstring& path);
     // Any thread: the pictures of one file. Those of an image file: the file itself. Those of
     // a PDF: its pages rendered into the file's cache folder, fitted into `width` x `height`;
     // `error` becomes "保存pdf图片失败" when that folder cannot be made. A failed rendering gives
-    // no pictures and no error text. `progress` (may be empty) gets (total, done) reports.
+    // no pictures and no error text. `progress` (may be empty) gets (total, done) reports;
+    // once `cancel` is set the rendering stops and gives no pictures.
     static std::vector<std::wstring> LoadPageImageFileThread(const std::wstring& path, int width, int height,
                                                              const std::function<void(int, int)>& progress,
-                                                             std::wstring& error);
+                                                             std::wstring& error, const CancelFlag& cancel = nullptr);
     // The pictures of the file at `fileIndex` arrived (the file is still listed): inserts them as
     // entries at `insertIndex` + k (clamped to the end; -1 appends) and sends count-changed.
     // Windows override it to report `error` and update their views around it.
@@ -137,6 +142,10 @@ public:
     int renderHeight = 800;
 
 protected:
+    // The page-picture jobs under way, by file id: set when their file goes (UI thread).
+    std::map<int, std::shared_ptr<std::atomic<bool>>> pictureJobs;
+    void CancelPictureJob(int fileId);
+
     // Guarded by pagesMutex.
     std::vector<PageRecord> pages;
     bool multiSelect = false;

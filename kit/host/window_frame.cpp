@@ -6,6 +6,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ bool DesktopComposites() {
     return false;
 }
 
-QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio) {
+QImage BlurredShadow(QSize client, int radius, qreal devicePixelRatio) {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize widget = client + QSize(2 * kShadowMargin, 2 * kShadowMargin);
     QImage image(widget * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -116,6 +117,38 @@ QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio) {
         painter.fillPath(path, Qt::black);
     }
     BlurAlpha(image, static_cast<int>(kShadowBlur * dpr / 2));
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio) {
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    // How far the blur carries, in window pixels: three box passes of kShadowBlur / 2 each way.
+    const int reach = static_cast<int>(std::ceil(3 * (kShadowBlur / 2 + 1) + 1 / dpr));
+    const int corner = std::max(radius, 0) + reach;
+    const QSize small(std::min(client.width(), 2 * corner + 2),
+                      std::min(client.height(), 2 * corner + kShadowOffsetY + 2));
+    // On a fractional scale the corners' edges fall differently at every position: no shortcut.
+    if (small == client || dpr != std::round(dpr)) return BlurredShadow(client, radius, dpr);
+
+    const QImage part = BlurredShadow(small, radius, dpr);
+    QImage image(((client + QSize(2 * kShadowMargin, 2 * kShadowMargin)) * dpr), QImage::Format_ARGB32_Premultiplied);
+    // Columns and rows left of (above) the part's middle are taken as they are, those right of
+    // (below) it from the part's end; everything between repeats the part's middle column (row).
+    const int partW = part.width();
+    const int partH = part.height();
+    const int midX = partW / 2;
+    const int midY = partH / 2;
+    const int tailX = image.width() - (partW - midX);
+    const int tailY = image.height() - (partH - midY);
+    for (int y = 0; y < image.height(); ++y) {
+        const int sy = y < midY ? y : (y >= tailY ? y - (image.height() - partH) : midY);
+        const QRgb* from = reinterpret_cast<const QRgb*>(part.constScanLine(sy));
+        QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::memcpy(to, from, sizeof(QRgb) * static_cast<size_t>(midX));
+        std::fill(to + midX, to + tailX, from[midX]);
+        std::memcpy(to + tailX, from + midX, sizeof(QRgb) * static_cast<size_t>(partW - midX));
+    }
     image.setDevicePixelRatio(dpr);
     return image;
 }

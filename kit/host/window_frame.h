@@ -18,8 +18,13 @@ inline constexpr int kShadowMargin = 16;
 bool DesktopComposites();
 
 // A soft shadow for content of `client` size with round corners of `radius`, as big as the
-// widget (the content sits kShadowMargin in from each side).
+// widget (the content sits kShadowMargin in from each side). Blurs only a window just big enough
+// to hold the corners and one plain row and column, and stretches that: the same pixels as
+// BlurredShadow, at a fraction of the cost (it was a quarter of the start-up time). On a
+// fractional scale it is BlurredShadow.
 QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio);
+// The same shadow made by blurring the whole picture.
+QImage BlurredShadow(QSize client, int radius, qreal devicePixelRatio);
 
 // The region of a `size` rectangle with round corners (for windows without translucency).
 QRegion RoundedRegion(QSize size, int radius);

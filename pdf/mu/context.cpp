@@ -70,10 +70,13 @@ struct ThreadContext {
 };
 
 thread_local ThreadContext threadContext;
+thread_local fz_context* isolatedContext = nullptr;
 
 }  // namespace
 
 fz_context* Ctx() {
+    if (isolatedContext != nullptr)
+        return isolatedContext;
     if (threadContext.ctx != nullptr)
         return threadContext.ctx;
     fz_context* base = BaseContext();
@@ -85,6 +88,27 @@ fz_context* Ctx() {
     InstallQuietSinks(clone);
     threadContext.ctx = clone;
     return clone;
+}
+
+IsolatedContext::IsolatedContext(size_t storeBytes) {
+    own = fz_new_context(nullptr, nullptr, storeBytes);
+    if (own == nullptr)
+        throw Error(FZ_ERROR_MEMORY, "cannot create a MuPDF context");
+    InstallQuietSinks(own);
+    bool registered = true;
+    fz_try(own) { fz_register_document_handlers(own); }
+    fz_catch(own) { registered = false; }
+    if (!registered) {
+        fz_drop_context(own);
+        throw Error(FZ_ERROR_MEMORY, "cannot register MuPDF's document handlers");
+    }
+    previous = isolatedContext;
+    isolatedContext = own;
+}
+
+IsolatedContext::~IsolatedContext() {
+    isolatedContext = previous;
+    fz_drop_context(own);
 }
 
 }  // namespace mu

@@ -9,8 +9,25 @@ extern "C" {
 
 namespace mu {
 
-// This thread's context, created on first use and dropped when the thread ends.
+// This thread's context, created on first use and dropped when the thread ends; while an
+// IsolatedContext lives on this thread, that one.
 // Throws mu::Error when MuPDF cannot create it (out of memory).
 fz_context* Ctx();
+
+// Gives the calling thread, for its lifetime, a context of its own that shares nothing with any
+// other thread: no store, glyph cache or lock in common, so threads drawing at once never wait
+// for each other. Everything made while it lives must be dropped before it ends, on this
+// thread. Throws mu::Error when MuPDF cannot create it.
+class IsolatedContext {
+public:
+    explicit IsolatedContext(size_t storeBytes);
+    ~IsolatedContext();
+    IsolatedContext(const IsolatedContext&) = delete;
+    IsolatedContext& operator=(const IsolatedContext&) = delete;
+
+private:
+    fz_context* own = nullptr;
+    fz_context* previous = nullptr;
+};
 
 }  // namespace mu

@@ -4,6 +4,7 @@
 
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
+#include "pdf/ops/page_append.h"
 #include "pdf/ops/pending_file.h"
 
 namespace {
@@ -40,12 +41,14 @@ bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& i
         ReportProgress(progress, total, 0);
 
         const mu::PdfDocument merged = mu::Own(pdf_create_document);
+        PageAppender appender(merged);
         int written = 0;
         for (const MergeInput& source : sources) {
             // One map per input: what its pages share is copied once.
             const mu::GraftMap map = mu::Own(pdf_new_graft_map, merged.get());
+            const IndexedPageTree index(source.pdf);
             for (int page = 0; page < source.pageCount; ++page) {
-                mu::Call(pdf_graft_mapped_page, map.get(), written, source.pdf.get(), page);
+                appender.Append(map, index, page);
                 ++written;
                 ReportProgress(progress, total, written);
             }

@@ -1,8 +1,12 @@
 #include "pdf/ops/render_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/app_context.h"
 #include "app/file_util.h"
@@ -10,6 +14,7 @@
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
+#include "pdf/ops/png_output.h"
 
 namespace fs = std::filesystem;
 
@@ -70,8 +75,96 @@ void RenderPage(const mu::Document& document, int index, const PageRenderOptions
         mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
                 mu::Call(fz_device_rgb), 0);
     PendingFile picture(path);
-    mu::Call(fz_write_pixmap_as_png, picture.Output(), pixmap.get());
+    SavePixmapAsPng(pixmap, picture.Output());
     picture.Commit();
+}
+
+// One page of the range: its index in the document, its picture's path, and whether it must be
+// drawn (a picture the cache already holds is not).
+struct PageJob {
+    int index;
+    std::wstring picture;
+    bool draw;
+};
+
+// Each worker's own store: enough for a page's fonts and images, small enough that eight
+// workers together stay lean.
+constexpr size_t kWorkerStoreBytes = 24u << 20;
+
+int RenderWorkerCount() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+}
+
+// Draws `jobs` with `workerCount` threads. Each worker opens the document in a context of its
+// own (a shared context serialises every glyph on one lock) and takes the next page in order,
+// so the first pages are done first. Progress counts the pages done in an unbroken run from the
+// first one, one report a page, so reports arrive in page order on the calling thread. Throws
+// when any page fails or the render is cancelled; the other workers stop at their next page.
+void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs,
+                      const PageRenderOptions& options, int workerCount) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<char> done(jobs.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::string failure;
+    int running = workerCount;
+
+    const auto work = [&] {
+        try {
+            const mu::IsolatedContext context(kWorkerStoreBytes);
+            const mu::Document document = mu::OpenDocument(path);
+            for (size_t job = next++; job < jobs.size() && !stop; job = next++) {
+                if (IsCancelled(options.cancel))
+                    throw std::runtime_error("cancelled");
+                if (jobs[job].draw)
+                    RenderPage(document, jobs[job].index, options, jobs[job].picture);
+                const std::lock_guard lock(mutex);
+                done[job] = 1;
+                changed.notify_all();
+            }
+        } catch (const std::exception& error) {
+            const std::lock_guard lock(mutex);
+            if (failure.empty())
+                failure = error.what();
+            stop = true;
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        changed.notify_all();
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(workerCount));
+    for (int i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+
+    const int total = static_cast<int>(jobs.size());
+    size_t reported = 0;
+    std::unique_lock lock(mutex);
+    while (true) {
+        changed.wait(lock, [&] {
+            return running == 0 || (reported < done.size() && done[reported] != 0);
+        });
+        const size_t before = reported;
+        while (reported < done.size() && done[reported] != 0)
+            ++reported;
+        if (reported > before && failure.empty()) {
+            lock.unlock();
+            for (size_t unit = before + 1; unit <= reported; ++unit)
+                ReportProgress(options.progress, total, static_cast<int>(unit));
+            lock.lock();
+        }
+        if (running == 0)
+            break;
+    }
+    lock.unlock();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+    if (reported < jobs.size())
+        throw std::runtime_error("cancelled");
 }
 
 }  // namespace
@@ -81,7 +174,7 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
         std::vector<std::wstring> pictures;
         if (options.outDir.empty() || !EnsureDirectory(options.outDir))
             return pictures;
-        const mu::Document document = mu::OpenDocument(path);
+        mu::Document document = mu::OpenDocument(path);
         const int count = mu::CountPages(document);
         int first = 0;
         int last = count - 1;
@@ -96,15 +189,33 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
             options.outDir.back() == L'/' ? options.outDir : options.outDir + L"/";
         const int total = last - first + 1;
         ReportProgress(options.progress, total, 0);
+        // In the cache a picture that exists is used again; in a user's folder every page is
+        // drawn afresh.
+        std::vector<PageJob> jobs;
+        int toDraw = 0;
         for (int index = first; index <= last; ++index) {
             std::wstring picture = folder + std::to_wstring(index + 1) + suffix + L".png";
             // A picture rendered into its own folder may bear the name of the page picture.
             RefuseInputAsOutput(picture, {path});
-            if (!reuse || !FileExists(picture))
-                RenderPage(document, index, options, picture);
-            pictures.push_back(std::move(picture));
-            ReportProgress(options.progress, total, index - first + 1);
+            const bool draw = !reuse || !FileExists(picture);
+            toDraw += draw ? 1 : 0;
+            jobs.push_back({index, std::move(picture), draw});
         }
+        const int workers = std::min(toDraw, RenderWorkerCount());
+        if (workers > 1) {
+            document.Reset();  // each worker opens its own
+            RenderInParallel(path, jobs, options, workers);
+        } else {
+            for (const PageJob& job : jobs) {
+                if (IsCancelled(options.cancel))
+                    throw std::runtime_error("cancelled");
+                if (job.draw)
+                    RenderPage(document, job.index, options, job.picture);
+                ReportProgress(options.progress, total, job.index - first + 1);
+            }
+        }
+        for (PageJob& job : jobs)
+            pictures.push_back(std::move(job.picture));
         return pictures;
     });
 }

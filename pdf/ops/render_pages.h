@@ -13,6 +13,7 @@ struct PageRenderOptions {
     int height = 0;       // fit box height in pixels; 0 or less = none
     float scale = 0;      // zoom when there is no fit box; 0 or less = 1 (one pixel per point)
     ProgressCallback progress;  // optional: (total, 0), then (total, pages done)
+    CancelFlag cancel;          // optional: once set, the render stops and fails
 };
 
 // Renders one page or every page of a PDF or image file to "<outDir>/<page><suffix>.png", the
@@ -20,7 +21,9 @@ struct PageRenderOptions {
 // Returns the pictures' paths in page order. Inside the page-image cache (the data folder's
 // "cache") an existing picture is used again; anywhere else every picture is rendered afresh.
 // Pictures are written under a temporary name and renamed, so no half-written picture remains.
-// A picture name that is the input itself is refused. Empty on any failure (pictures finished
-// before it stay) and for a page that does not exist.
-// Never throws; callable on any thread (the UI thread and the worker may render at once).
+// A picture name that is the input itself is refused. Pages are drawn by every core, each worker
+// with a MuPDF context of its own, in page order; progress reports come on the calling thread, in
+// page order. Empty on any failure or cancellation (pictures finished before it stay) and for a
+// page that does not exist. Never throws; callable on any thread (the UI thread and the worker
+// may render at once).
 std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options);

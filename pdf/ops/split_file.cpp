@@ -9,6 +9,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
+#include "pdf/ops/page_append.h"
 #include "pdf/ops/pending_file.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
         const mu::PdfDocument source = mu::PdfView(document);
         const int pageCount = mu::CountPages(document);
         const std::wstring stem = GetFileStem(input);
+        const IndexedPageTree index(source);
         PendingDocuments documents;
         ForEachDocument(groups, [&](int64_t number, int first, int last) {
             first = std::max(first, 1);
@@ -65,8 +67,9 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
             const mu::PdfDocument part = mu::Own(pdf_create_document);
             // One map per document: what its pages share is copied into it once.
             const mu::GraftMap map = mu::Own(pdf_new_graft_map, part.get());
+            PageAppender appender(part);
             for (int page = first; page <= last; ++page)
-                mu::Call(pdf_graft_mapped_page, map.get(), page - first, source.get(), page - 1);
+                appender.Append(map, index, page - 1);
             const std::wstring output = MakeUniquePath(folder + L"/" + stem + L"_" +
                                                        std::to_wstring(number) + L".pdf");
             PendingFile& file = documents.Add(output);

@@ -570,6 +570,28 @@ TEST_F(FileModelTest, PicturesOfARemovedFileAreDropped) {
         EXPECT_EQ(page.fileIndex, 0);
 }
 
+// Drawing the pages of a file that is gone would only keep the worker from the next file.
+TEST_F(FileModelTest, PagesOfAFileRemovedOrClearedAreNotDrawn) {
+    for (const bool clear : {false, true}) {
+        const std::string name = clear ? "cleared.pdf" : "removed.pdf";
+        uitest::WriteNumberedPdf(File(name), 30);
+        CPdfDataProvider provider;
+        provider.renderWidth = provider.renderHeight = 40;
+        FileRecord record;
+        ASSERT_TRUE(provider.AddFileRecord(File(name), record, false));
+        provider.PostLoadPageImages(-1, record.addOrder, record.path);
+        if (clear)
+            provider.ClearFilesAndPages();
+        else
+            provider.RemoveFileAt(0);
+        RunTasks();
+        const std::wstring cache = GetFileCacheFolder(File(name));
+        std::error_code error;
+        EXPECT_TRUE(cache.empty() || std::filesystem::is_empty(WideToUtf8(cache), error)) << name;
+        EXPECT_TRUE(provider.GetPages().empty()) << name;
+    }
+}
+
 TEST_F(FileModelTest, PicturesFollowTheirFileWhenTheListIsSortedMeanwhile) {
     CPdfDataProvider provider;
     AddAndPostLoads(provider, {2, 3});
