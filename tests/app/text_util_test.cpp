@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,9 +13,16 @@ using Pieces = std::vector<std::string>;
 
 TEST(UnixTimeString, TenDigitsMatchingTheClock)
 {
-    const long long before = static_cast<long long>(std::time(nullptr));
+    // The same clock as the function: time() reads a coarse clock that can lag a second
+    // boundary by a few milliseconds.
+    const auto seconds = [] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+    };
+    const long long before = seconds();
     const std::string text = UnixTimeString();
-    const long long after = static_cast<long long>(std::time(nullptr));
+    const long long after = seconds();
     ASSERT_EQ(text.size(), 10u);
     EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos);
     const long long value = std::stoll(text);

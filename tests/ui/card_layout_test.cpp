@@ -154,19 +154,36 @@ TEST_F(CardLayoutTest, AClosedToolWindowReopensEmpty) {
     });
 }
 
-TEST_F(CardLayoutTest, ACardWithoutAWindowReportsAndOpensNothing) {
+TEST_F(CardLayoutTest, EveryCardOpensAWindowOfItsOwnOnce) {
+    RunProgram([&](ProgramRun& run) {
+        run.Settle();
+        std::vector<CBaseWnd*> opened;
+        for (const CardInfo& card : kCardInfos) {
+            ASSERT_TRUE(run.ClickCard(card.id)) << card.id;
+            run.Settle();
+            CBaseWnd* window = run.ToolWindow(card.id);
+            ASSERT_NE(window, nullptr) << card.id;
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), window), 0) << card.id;
+            opened.push_back(window);
+            // A second click brings the same window back instead of a new one.
+            ASSERT_TRUE(run.ClickCard(card.id)) << card.id;
+            run.Settle();
+            EXPECT_EQ(run.ToolWindow(card.id), window) << card.id;
+        }
+    });
+}
+
+TEST_F(CardLayoutTest, AnIdWithoutAWindowReportsAndOpensNothing) {
     RunProgram([&](ProgramRun& run) {
         run.Settle();
         const size_t windows = run.driver.Windows().size();
-        // "合并一页" has no window in this version; id 6 belongs to no card at all.
-        ASSERT_TRUE(run.ClickCard(15));
+        // Every card has its window; id 6 belongs to no card at all.
         CCardItemUI stray(&run.main);
         stray.SetCardInfo({6, L"无", L"", L"", L"none"});
         EXPECT_TRUE(run.main.GetCardLayout()->OnBtnClick(&stray));
         run.Settle();
         EXPECT_EQ(run.driver.Windows().size(), windows);
-        EXPECT_EQ(run.ToolWindow(15), nullptr);
-        EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/mergeSingle/0", "init/none/0"}));
+        EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/none/0"}));
     });
 }
 
