@@ -1,23 +1,12 @@
 #include "pdf/layer/pdf_content.h"
 
-#include <cstring>
 #include <stdexcept>
+
+#include "pdf/mu/lex_buffer.h"
 
 namespace {
 
-// MuPDF's lexer buffer, released on every way out.
-class LexBuffer {
-public:
-    LexBuffer() { mu::Call(pdf_lexbuf_init, &buffer, static_cast<int>(PDF_LEXBUF_SMALL)); }
-    ~LexBuffer() { pdf_lexbuf_fin(mu::Ctx(), &buffer); }
-    LexBuffer(const LexBuffer&) = delete;
-    LexBuffer& operator=(const LexBuffer&) = delete;
-    pdf_lexbuf* get() { return &buffer; }
-    bool Is(const char* keyword) const { return std::strcmp(buffer.scratch, keyword) == 0; }
-
-private:
-    pdf_lexbuf buffer{};
-};
+using mu::LexBuffer;
 
 bool IsWhite(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';

@@ -7,6 +7,7 @@
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
+#include "pdf/mu/lex_buffer.h"
 
 namespace {
 
@@ -41,19 +42,7 @@ size_t FindInlineImageEnd(const std::string& content, size_t pos) {
     return std::string::npos;
 }
 
-class LexBuffer {
-public:
-    LexBuffer() { mu::Call(pdf_lexbuf_init, &buffer, static_cast<int>(PDF_LEXBUF_SMALL)); }
-    ~LexBuffer() { pdf_lexbuf_fin(mu::Ctx(), &buffer); }
-    LexBuffer(const LexBuffer&) = delete;
-    LexBuffer& operator=(const LexBuffer&) = delete;
-
-    pdf_lexbuf* get() { return &buffer; }
-    std::string_view Text() const { return {buffer.scratch, buffer.len}; }
-
-private:
-    pdf_lexbuf buffer;
-};
+using mu::LexBuffer;
 
 struct MarkedSequence {
     bool artifact = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -304,6 +305,11 @@ public:
         // Listening from here on: a connection waits in the backlog until the thread serves it.
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // stop() before the loop runs would be lost and the join would wait for ever: a test
+        // that sends nothing ends at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (port > 0 && !server.is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     }
     ~PlainHttpService() {
         server.stop();
