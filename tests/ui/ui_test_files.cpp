@@ -12,6 +12,7 @@
 
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "tests/fixtures/raw_pdf.h"
 
 namespace uitest {
 
@@ -44,22 +45,7 @@ void WriteNumberedPdf(const std::wstring& path, int pageCount) {
 }
 
 void WritePdfObjects(const std::wstring& path, const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    WriteBytes(path, pdf);
+    WriteBytes(path, rawpdf::FileFromObjects(objects));
 }
 
 void WriteLockedPdf(const std::wstring& path, int pageCount, const std::string& userPassword) {
