@@ -79,7 +79,9 @@ int CountPages(const Document& document) {
 }
 
 Page LoadPage(const Document& document, int index) {
-    if (index < 0 || index >= CountPages(document))
+    // The claimed count is enough here: a page past the real ones fails to load by itself, and
+    // the full count (a walk of the tree) at every page made drawing a book quadratic.
+    if (index < 0 || index >= Call(fz_count_pages, document.get()))
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
     return Own(fz_load_page, document.get(), index);
 }
