@@ -35,9 +35,9 @@ void DrawLast(pdf_obj* pageObject) {
     mu::Call(pdf_array_push, contents, first.get());
 }
 
-void NumberPage(const mu::PdfDocument& pdf, int index, int count, const PageNumberPosition* position,
+// One set of tools for the whole document: the font object is made once and measured once.
+void NumberPage(PdfDocTools& tools, int index, int count, const PageNumberPosition* position,
                 const PageNumberFormat* format, int marginX, int marginY, const std::string& fontName) {
-    PdfDocTools tools(pdf);
     PdfPageTools page = LoadPageTools(tools, index);
     const fz_rect bounds = page.GetRect();
     const float width = bounds.x1 - bounds.x0;
@@ -66,8 +66,9 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         const int count = mu::Call(pdf_count_pages, pdf.get());
         if (count == 0)
             return false;
+        PdfDocTools tools(pdf);
         for (int index = 0; index < count; ++index)
-            NumberPage(pdf, index, count, position, format, marginX, marginY, fontName);
+            NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
         SavePdf(pdf, output, pdf_default_write_options);
         return true;
     });
