@@ -320,6 +320,42 @@ TEST_P(InputFontListedAsChinaSs, NumberIsInTheProgramsFontAndTheInputKeepsItsOwn
 INSTANTIATE_TEST_SUITE_P(Inputs, InputFontListedAsChinaSs, testing::ValuesIn(kInputFontCases),
                          [](const testing::TestParamInfo<InputFontCase>& info) { return std::string(info.param.name); });
 
+struct SizeCase {
+    const char* name;
+    std::vector<std::string> boxes;  // one MediaBox a page
+    bool numbered;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase kSizeCases[] = {
+    {"TallerThanAnInt", {"0 0 200 2147483648"}, false},
+    {"WiderThanAnInt", {"0 0 2147483648 200"}, false},
+    {"ReachingDownPastAnInt", {"0 -2147483648 200 200"}, false},
+    {"JustPastTheLargestSide", {"0 0 200 16777218"}, false},
+    {"LastOfThreePages", {"0 0 200 200", "0 0 200 200", "0 0 200 2147483648"}, false},
+    {"LargestSide", {"0 0 200 16777216"}, true},
+    {"OrdinaryPages", {"0 0 200 200", "0 0 595 842"}, true},
+};
+
+class PageSize : public AddPageNumbersTest, public testing::WithParamInterface<SizeCase> {};
+
+// A page too large for whole-point positions is damage: the operation fails before any place is
+// worked out, and nothing is written.
+TEST_P(PageSize, OutOfRangeFailsWithoutOutput) {
+    rawpdf::RawPdf pdf;
+    for (const std::string& box : GetParam().boxes)
+        pdf.AddContentPage("0.5 g 0 0 100 100 re f", "<< >>", box);
+    const std::wstring input = Write(pdf);
+    for (int position = 0; position < 6; ++position) {
+        EXPECT_EQ(Number(input, position, 3, 20), GetParam().numbered) << "position " << position;
+        EXPECT_EQ(folder.List().size(), GetParam().numbered ? 2u : 1u) << "position " << position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PageSize, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AddPageNumbersTest, AFontThatCannotBeInsertedFailsWithoutOutput) {
     WriteCornerPdf(folder.File(L"plain.pdf"), {FixturePage()});
     const int position = 3;
