@@ -9,6 +9,8 @@
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
+//   pz_bench page-numbers <in.pdf> <out.pdf> [<font>]  "N/T" at the bottom centre, margin 20,
+//                                                     in "china-ss" unless a font is named
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@
 #include "app/split_rule.h"
 #include "app/text_util.h"
 #include "bench_inputs.h"
+#include "pdf/ops/add_page_numbers.h"
 #include "pdf/ops/crop_pages.h"
-#include "app/split_rule.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
@@ -30,7 +32,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule|page-numbers ...\n");
     return 2;
 }
 
@@ -70,6 +72,14 @@ int Run(const std::vector<std::string>& args) {
         const CropRect rect = {ToInt(args[3].c_str()), ToInt(args[4].c_str()),
                                ToInt(args[5].c_str()), ToInt(args[6].c_str())};
         return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
+    }
+    if (command == "page-numbers" && (args.size() == 3 || args.size() == 4)) {
+        const PageNumberPosition bottomCentre = 3;
+        const PageNumberFormat ofTotal = 1;
+        return PdfAddPageNumbers(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &bottomCentre, &ofTotal, 20, 20,
+                                 args.size() == 4 ? args[3] : "china-ss")
+                   ? 0
+                   : 1;
     }
     if (command == "split-rule" && args.size() == 3) {
         const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;

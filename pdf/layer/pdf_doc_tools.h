@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/layer/font_info.h"
@@ -75,4 +76,7 @@ public:
     std::unordered_map<std::string, int> insertedImages;  // image digest -> image xref
     int graftId;
     std::map<int, mu::GraftMap> graftMaps;           // graftId of a source document -> its map
+    // Fonts the layer made here for the text it writes (PdfPageTools::InsertOwnFont), each made
+    // once however many pages use it: font name and file -> xref.
+    std::map<std::pair<std::string, std::wstring>, int> ownFonts;
 };
