@@ -9,7 +9,9 @@
 #include "pdf/mu/handles.h"
 
 // Adds `buffer` unchanged as a new content stream of `page` (the page dictionary): last in
-// /Contents with `overlay`, else first. Returns the new stream (borrowed from the page).
+// /Contents with `overlay`, else first. A /Contents array that is an object of its own (other
+// pages may list it) is replaced by the page's own copy first; streams are never changed, so
+// what is added shows on this page only. Returns the new stream (borrowed from the page).
 pdf_obj* AddContentStream(pdf_document* document, pdf_obj* page, const mu::Buffer& buffer,
                           bool overlay);
 // AddContentStream for a text.
