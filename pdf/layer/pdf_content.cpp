@@ -71,10 +71,19 @@ pdf_obj* AddContentString(pdf_page* page, const std::string& text, bool overlay)
 }
 
 QBalance CountQBalance(pdf_document* document, pdf_obj* contents) {
-    QBalance balance;
     if (contents == nullptr)
-        return balance;
+        return {};
     const mu::Stream stream = mu::Own(pdf_open_contents_stream, document, contents);
+    return CountQBalance(stream);
+}
+
+QBalance CountQBalance(const mu::Buffer& content) {
+    const mu::Stream stream = mu::Own(fz_open_buffer, content.get());
+    return CountQBalance(stream);
+}
+
+QBalance CountQBalance(const mu::Stream& stream) {
+    QBalance balance;
     LexBuffer lex;
     int open = 0;
     for (;;) {
@@ -90,8 +99,11 @@ QBalance CountQBalance(pdf_document* document, pdf_obj* contents) {
                 --open;
             else
                 ++balance.prepend;
-        } else if (lex.Is("ID")) {
-            SkipInlineImage(stream.get());
+        } else {
+            if (lex.Is("ID"))
+                SkipInlineImage(stream.get());
+            if (open == 0)
+                balance.loose = true;
         }
     }
     balance.append = open;
