@@ -1,13 +1,17 @@
 #include "pdf/ops/remove_watermark.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "pdf/mu/document.h"
+#include "pdf/mu/lex_buffer.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
-#include "pdf/mu/lex_buffer.h"
 
 namespace {
 
@@ -44,31 +48,27 @@ size_t FindInlineImageEnd(const std::string& content, size_t pos) {
 
 using mu::LexBuffer;
 
-struct MarkedSequence {
-    bool artifact = false;
-    size_t start = 0;  // of its tag operand
-    int qDepth = 0;    // q minus Q before it
+// One operator of the content with its operands, as byte ranges of the content.
+struct Operation {
+    size_t begin = 0;  // its first operand, or the operator when it has none
+    size_t end = 0;    // just past the operator; for an inline image, past its EI
+    std::string op;    // "BI" stands for a whole inline image
+    std::vector<std::pair<size_t, size_t>> operands;  // one range per operand token
+    bool taggedArtifact = false;  // its first operand is the name /Artifact
+    int textObject = -1;          // the index of the BT of the text object it is in
+    std::string renderMode;       // the text render mode in effect before it
 };
 
-struct Cut {
-    size_t begin = 0;
-    size_t end = 0;
-    int qChange = 0;  // q minus Q inside the cut
-};
-
-// The outermost artifact sequences of `content`; false when one is unmatched or the content
-// does not lex.
-bool FindArtifactCuts(const std::string& content, std::vector<Cut>& cuts) {
+// The content as operations; false when it does not lex or an inline image has no end.
+bool ReadOperations(const std::string& content, std::vector<Operation>& operations) {
     const mu::Stream stream = mu::Own(fz_open_memory,
                                       reinterpret_cast<const unsigned char*>(content.data()),
                                       content.size());
     LexBuffer lex;
-    std::vector<MarkedSequence> open;
-    int artifactsOpen = 0;
-    int qDepth = 0;
-    bool firstOperandSeen = false;
-    size_t firstOperandStart = 0;
-    bool firstOperandIsArtifact = false;
+    Operation next;
+    bool operandSeen = false;
+    int textObject = -1;
+    std::vector<std::string> renderModes = {"0"};  // one per saved state
     for (;;) {
         const size_t start = SkipToToken(content, static_cast<size_t>(mu::Call(fz_tell, stream.get())));
         const pdf_token token = mu::Call(pdf_lex, stream.get(), lex.get());
@@ -76,42 +76,178 @@ bool FindArtifactCuts(const std::string& content, std::vector<Cut>& cuts) {
             break;
         if (token == PDF_TOK_ERROR)
             return false;
+        const auto end = static_cast<size_t>(mu::Call(fz_tell, stream.get()));
         if (token != PDF_TOK_KEYWORD) {
-            if (!firstOperandSeen) {
-                firstOperandSeen = true;
-                firstOperandStart = start;
-                firstOperandIsArtifact = token == PDF_TOK_NAME && lex.Text() == "Artifact";
+            if (!operandSeen) {
+                operandSeen = true;
+                next.begin = start;
+                next.taggedArtifact = token == PDF_TOK_NAME && lex.Text() == "Artifact";
             }
+            next.operands.emplace_back(start, end);
             continue;
         }
-        const std::string_view op = lex.Text();
-        if (op == "BMC" || op == "BDC") {
-            const bool artifact = firstOperandSeen && firstOperandIsArtifact;
-            open.push_back({artifact, firstOperandSeen ? firstOperandStart : start, qDepth});
-            artifactsOpen += artifact ? 1 : 0;
-        } else if (op == "EMC") {
-            if (!open.empty()) {
-                const MarkedSequence sequence = open.back();
-                open.pop_back();
-                if (sequence.artifact) {
-                    --artifactsOpen;
-                    if (artifactsOpen == 0)
-                        cuts.push_back({sequence.start, start + 3, qDepth - sequence.qDepth});
-                }
-            }
-        } else if (op == "q") {
-            ++qDepth;
-        } else if (op == "Q") {
-            --qDepth;
-        } else if (op == "ID") {
-            const size_t end = FindInlineImageEnd(content, start + 3);
-            if (end == std::string::npos)
+        if (!operandSeen)
+            next.begin = start;
+        next.end = end;
+        next.op = lex.Text();
+        if (next.op == "ID") {
+            // The image's dictionary was read as operands of ID; BI, the dictionary, the data
+            // and EI are one operation.
+            const size_t imageEnd = FindInlineImageEnd(content, end + 1);
+            if (imageEnd == std::string::npos)
                 return false;
-            mu::Call(fz_seek, stream.get(), static_cast<int64_t>(end), SEEK_SET);
+            mu::Call(fz_seek, stream.get(), static_cast<int64_t>(imageEnd), SEEK_SET);
+            if (!operations.empty() && operations.back().op == "BI" && operations.back().operands.empty()) {
+                operations.back().end = imageEnd;
+                next = Operation();
+                operandSeen = false;
+                continue;
+            }
+            next.op = "BI";
+            next.end = imageEnd;
         }
-        firstOperandSeen = false;
+        if (next.op == "BT")
+            textObject = static_cast<int>(operations.size());
+        next.textObject = textObject;
+        if (next.op == "ET")
+            textObject = -1;
+        next.renderMode = renderModes.back();
+        if (next.op == "q") {
+            renderModes.push_back(renderModes.back());
+        } else if (next.op == "Q") {
+            if (renderModes.size() > 1)
+                renderModes.pop_back();
+        } else if (next.op == "Tr" && !next.operands.empty()) {
+            const auto& [from, to] = next.operands.front();
+            renderModes.back() = content.substr(from, to - from);
+        }
+        operations.push_back(std::move(next));
+        next = Operation();
+        operandSeen = false;
+    }
+    return true;
+}
+
+// Where an artifact sequence lies: the operations of its BMC or BDC and of its EMC.
+struct Cut {
+    size_t first = 0;
+    size_t last = 0;
+};
+
+// The outermost artifact sequences; false when one is unmatched.
+bool FindArtifactCuts(const std::vector<Operation>& operations, std::vector<Cut>& cuts) {
+    struct Open {
+        bool artifact;
+        size_t at;
+    };
+    std::vector<Open> open;
+    int artifactsOpen = 0;
+    for (size_t i = 0; i < operations.size(); ++i) {
+        const std::string& op = operations[i].op;
+        if (op == "BMC" || op == "BDC") {
+            open.push_back({operations[i].taggedArtifact, i});
+            artifactsOpen += operations[i].taggedArtifact ? 1 : 0;
+        } else if (op == "EMC" && !open.empty()) {
+            const Open sequence = open.back();
+            open.pop_back();
+            if (sequence.artifact && --artifactsOpen == 0)
+                cuts.push_back({sequence.at, i});
+        }
     }
     return artifactsOpen == 0;
+}
+
+bool IsOneOf(const std::string& op, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (op == name)
+            return true;
+    return false;
+}
+
+// Operators that only set state: the graphics state, colours, text state and compatibility
+// sections. What they set outlives the artifact unless a Q inside it ends it.
+bool SetsStateOnly(const std::string& op) {
+    return IsOneOf(op, {"w", "J", "j", "M", "d", "ri", "i", "gs", "cm", "CS", "cs", "SC", "SCN", "sc", "scn", "G",
+                        "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "BX", "EX"});
+}
+
+// What a cut artifact leaves in its place: everything it set that outlives it, nothing it
+// painted. Its text that a text object still open after it goes on from is kept invisible
+// (render mode 3), so that text lands where it did.
+std::string KeptState(const std::string& content, const std::vector<Operation>& operations, const Cut& cut) {
+    const int goesOn = operations[cut.last].textObject;  // the text object open after the cut
+    const auto text = [&](const Operation& o) { return content.substr(o.begin, o.end - o.begin); };
+    struct Entry {
+        std::string text;
+        bool stateOnly;
+    };
+    struct Saved {
+        size_t at;
+        bool drawsText = false;
+    };
+    std::vector<Entry> kept;
+    std::vector<Saved> saved;  // the q kept in `kept` and not yet closed
+    const auto keep = [&](std::string entry, bool stateOnly) {
+        if (!stateOnly && !saved.empty())
+            saved.back().drawsText = true;
+        kept.push_back({std::move(entry), stateOnly});
+    };
+    std::string path;
+    std::string clip;
+    for (size_t i = cut.first + 1; i < cut.last; ++i) {
+        const Operation& o = operations[i];
+        const bool inGoingOn = goesOn >= 0 && o.textObject == goesOn;
+        if (o.op == "q") {
+            saved.push_back({kept.size()});
+            kept.push_back({text(o), true});
+        } else if (o.op == "Q") {
+            if (saved.empty()) {
+                keep(text(o), true);  // it ends a state saved before the artifact
+            } else if (!saved.back().drawsText) {
+                // A saved state that only set state: all it set ends here.
+                kept.resize(saved.back().at);
+                saved.pop_back();
+            } else {
+                saved.pop_back();
+                keep(text(o), false);
+            }
+        } else if (SetsStateOnly(o.op)) {
+            keep(text(o), true);
+        } else if (o.op == "BT") {
+            if (inGoingOn)
+                keep(text(o), false);
+        } else if (o.op == "ET") {
+            if (o.textObject >= 0 && static_cast<size_t>(o.textObject) < cut.first)
+                keep(text(o), false);  // its BT stays before the cut
+        } else if (IsOneOf(o.op, {"Td", "TD", "Tm", "T*"})) {
+            if (inGoingOn)
+                keep(text(o), false);
+        } else if (IsOneOf(o.op, {"Tj", "TJ", "'", "\""})) {
+            if (inGoingOn) {
+                keep("3 Tr " + text(o) + " " + o.renderMode + " Tr", false);
+            } else if (o.op == "\"" && o.operands.size() >= 2) {
+                // Word and character spacing are set as well as the text shown.
+                const auto& [w0, w1] = o.operands[0];
+                const auto& [c0, c1] = o.operands[1];
+                keep(content.substr(w0, w1 - w0) + " Tw " + content.substr(c0, c1 - c0) + " Tc", true);
+            }
+        } else if (IsOneOf(o.op, {"m", "l", "c", "v", "y", "h", "re"})) {
+            path += text(o) + " ";
+        } else if (o.op == "W" || o.op == "W*") {
+            clip = o.op;
+        } else if (IsOneOf(o.op, {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})) {
+            // The path is not painted; a clip it sets is kept.
+            if (!clip.empty())
+                keep(path + clip + " n", true);
+            path.clear();
+            clip.clear();
+        }
+        // Anything else paints (Do, sh, inline images) or marks content: it goes.
+    }
+    std::string joined;
+    for (const Entry& entry : kept)
+        joined += entry.text + " ";
+    return joined;
 }
 
 // The page's content: its streams joined by a blank, as they are drawn.
@@ -141,24 +277,39 @@ std::string ReadPageContent(pdf_obj* page) {
     return text;
 }
 
+// Lets MuPDF's content filter rewrite the page's content, and the forms it draws, in its own
+// regular operator syntax. A page it cannot rewrite (forms nested deeper than its exception
+// stack reaches, content it cannot read) keeps its content as it is: the cutting reads either.
+void NormalisePageContent(const mu::PdfDocument& pdf, const mu::PdfPage& page, int index) {
+    pdf_filter_options options{};
+    options.recurse = 1;
+    try {
+        mu::Call(pdf_filter_page_contents, pdf.get(), page.get(), &options);
+    } catch (const mu::Error& error) {
+        if (error.Code() == FZ_ERROR_MEMORY)
+            throw;
+        spdlog::warn("PdfRemoveWatermark: page {} not normalised: {}", index + 1, error.what());
+    }
+}
+
 }  // namespace
 
 bool CutArtifactSequences(const std::string& content, std::string& result) {
+    std::vector<Operation> operations;
+    if (!ReadOperations(content, operations))
+        return false;
     std::vector<Cut> cuts;
-    if (!FindArtifactCuts(content, cuts) || cuts.empty())
+    if (!FindArtifactCuts(operations, cuts) || cuts.empty())
         return false;
     std::string kept;
     kept.reserve(content.size());
     size_t from = 0;
     for (const Cut& cut : cuts) {
-        kept.append(content, from, cut.begin - from);
-        // A q left open or a Q closing an outer state inside the cut keeps its effect.
-        for (int i = 0; i < cut.qChange; ++i)
-            kept += " q";
-        for (int i = 0; i > cut.qChange; --i)
-            kept += " Q";
+        const size_t begin = operations[cut.first].begin;
+        kept.append(content, from, begin - from);
         kept += ' ';
-        from = cut.end;
+        kept += KeptState(content, operations, cut);
+        from = operations[cut.last].end;
     }
     kept.append(content, from, std::string::npos);
     result = std::move(kept);
@@ -175,6 +326,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
             return false;
         for (int index = 0; index < count; ++index) {
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
+            NormalisePageContent(pdf, page, index);
             std::string cleaned;
             if (!CutArtifactSequences(ReadPageContent(page.get()->obj), cleaned))
                 continue;
