@@ -48,27 +48,34 @@ size_t FindInlineImageEnd(const std::string& content, size_t pos) {
 
 using mu::LexBuffer;
 
+constexpr size_t kNone = std::string::npos;
+
 // One operator of the content with its operands, as byte ranges of the content.
 struct Operation {
-    size_t begin = 0;  // its first operand, or the operator when it has none
-    size_t end = 0;    // just past the operator; for an inline image, past its EI
-    std::string op;    // "BI" stands for a whole inline image
-    std::vector<std::pair<size_t, size_t>> operands;  // one range per operand token
-    bool taggedArtifact = false;  // its first operand is the name /Artifact
-    int textObject = -1;          // the index of the BT of the text object it is in
-    std::string renderMode;       // the text render mode in effect before it
+    size_t begin = 0;       // its first operand, or the operator when it has none
+    size_t end = 0;         // just past the operator; for an inline image, past its EI
+    std::string_view op;    // "BI" stands for a whole inline image
+    std::pair<size_t, size_t> operands[2] = {};  // the first two operand tokens
+    int operandCount = 0;
+    bool taggedArtifact = false;     // its first operand is the name /Artifact
+    size_t textObject = kNone;       // where the BT of the text object it is in stands
+    std::string_view renderMode;     // the text render mode in effect before it
 };
 
-// The content as operations; false when it does not lex or an inline image has no end.
-bool ReadOperations(const std::string& content, std::vector<Operation>& operations) {
+// Calls `visit` with each operation of the content in order; false when the content does not
+// lex or an inline image has no end.
+template <typename Visit>
+bool ForEachOperation(const std::string& content, Visit visit) {
     const mu::Stream stream = mu::Own(fz_open_memory,
                                       reinterpret_cast<const unsigned char*>(content.data()),
                                       content.size());
     LexBuffer lex;
     Operation next;
     bool operandSeen = false;
-    int textObject = -1;
-    std::vector<std::string> renderModes = {"0"};  // one per saved state
+    bool inlineImageOpen = false;  // a BI waits for its ID
+    Operation inlineImage;
+    size_t textObject = kNone;
+    std::vector<std::string_view> renderModes = {"0"};  // one per saved state
     for (;;) {
         const size_t start = SkipToToken(content, static_cast<size_t>(mu::Call(fz_tell, stream.get())));
         const pdf_token token = mu::Call(pdf_lex, stream.get(), lex.get());
@@ -83,82 +90,59 @@ bool ReadOperations(const std::string& content, std::vector<Operation>& operatio
                 next.begin = start;
                 next.taggedArtifact = token == PDF_TOK_NAME && lex.Text() == "Artifact";
             }
-            next.operands.emplace_back(start, end);
+            if (next.operandCount < 2)
+                next.operands[next.operandCount] = {start, end};
+            ++next.operandCount;
             continue;
         }
         if (!operandSeen)
             next.begin = start;
         next.end = end;
-        next.op = lex.Text();
+        next.op = std::string_view(content).substr(start, lex.Text().size());
+        if (next.op == "BI") {
+            // BI, the image's dictionary (read as operands of ID), its data and EI are one
+            // operation.
+            inlineImage = next;
+            inlineImageOpen = true;
+            next = Operation();
+            operandSeen = false;
+            continue;
+        }
         if (next.op == "ID") {
-            // The image's dictionary was read as operands of ID; BI, the dictionary, the data
-            // and EI are one operation.
             const size_t imageEnd = FindInlineImageEnd(content, end + 1);
-            if (imageEnd == std::string::npos)
+            if (imageEnd == kNone)
                 return false;
             mu::Call(fz_seek, stream.get(), static_cast<int64_t>(imageEnd), SEEK_SET);
-            if (!operations.empty() && operations.back().op == "BI" && operations.back().operands.empty()) {
-                operations.back().end = imageEnd;
-                next = Operation();
-                operandSeen = false;
-                continue;
-            }
+            if (inlineImageOpen)
+                next = inlineImage;
             next.op = "BI";
             next.end = imageEnd;
+            inlineImageOpen = false;
         }
         if (next.op == "BT")
-            textObject = static_cast<int>(operations.size());
+            textObject = next.begin;
         next.textObject = textObject;
         if (next.op == "ET")
-            textObject = -1;
+            textObject = kNone;
         next.renderMode = renderModes.back();
         if (next.op == "q") {
             renderModes.push_back(renderModes.back());
         } else if (next.op == "Q") {
             if (renderModes.size() > 1)
                 renderModes.pop_back();
-        } else if (next.op == "Tr" && !next.operands.empty()) {
-            const auto& [from, to] = next.operands.front();
-            renderModes.back() = content.substr(from, to - from);
+        } else if (next.op == "Tr" && next.operandCount > 0) {
+            const auto& [from, to] = next.operands[0];
+            renderModes.back() = std::string_view(content).substr(from, to - from);
         }
-        operations.push_back(std::move(next));
+        visit(next);
         next = Operation();
         operandSeen = false;
     }
     return true;
 }
 
-// Where an artifact sequence lies: the operations of its BMC or BDC and of its EMC.
-struct Cut {
-    size_t first = 0;
-    size_t last = 0;
-};
-
-// The outermost artifact sequences; false when one is unmatched.
-bool FindArtifactCuts(const std::vector<Operation>& operations, std::vector<Cut>& cuts) {
-    struct Open {
-        bool artifact;
-        size_t at;
-    };
-    std::vector<Open> open;
-    int artifactsOpen = 0;
-    for (size_t i = 0; i < operations.size(); ++i) {
-        const std::string& op = operations[i].op;
-        if (op == "BMC" || op == "BDC") {
-            open.push_back({operations[i].taggedArtifact, i});
-            artifactsOpen += operations[i].taggedArtifact ? 1 : 0;
-        } else if (op == "EMC" && !open.empty()) {
-            const Open sequence = open.back();
-            open.pop_back();
-            if (sequence.artifact && --artifactsOpen == 0)
-                cuts.push_back({sequence.at, i});
-        }
-    }
-    return artifactsOpen == 0;
-}
-
-bool IsOneOf(const std::string& op, std::initializer_list<const char*> names) {
-    for (const char* name : names)
+bool IsOneOf(std::string_view op, std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names)
         if (op == name)
             return true;
     return false;
@@ -166,40 +150,39 @@ bool IsOneOf(const std::string& op, std::initializer_list<const char*> names) {
 
 // Operators that only set state: the graphics state, colours, text state and compatibility
 // sections. What they set outlives the artifact unless a Q inside it ends it.
-bool SetsStateOnly(const std::string& op) {
+bool SetsStateOnly(std::string_view op) {
     return IsOneOf(op, {"w", "J", "j", "M", "d", "ri", "i", "gs", "cm", "CS", "cs", "SC", "SCN", "sc", "scn", "G",
                         "g", "RG", "rg", "K", "k", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts", "BX", "EX"});
 }
 
 // What a cut artifact leaves in its place: everything it set that outlives it, nothing it
 // painted. Its text that a text object still open after it goes on from is kept invisible
-// (render mode 3), so that text lands where it did.
-std::string KeptState(const std::string& content, const std::vector<Operation>& operations, const Cut& cut) {
-    const int goesOn = operations[cut.last].textObject;  // the text object open after the cut
+// (render mode 3), so that text lands where it did. `inside` holds the operations between its
+// BMC or BDC and its EMC; `goesOn` is where the text object open at its EMC began.
+std::string KeptState(const std::string& content, const std::vector<Operation>& inside, size_t cutBegin,
+                      size_t goesOn) {
     const auto text = [&](const Operation& o) { return content.substr(o.begin, o.end - o.begin); };
-    struct Entry {
-        std::string text;
-        bool stateOnly;
+    const auto operand = [&](const Operation& o, int k) {
+        return content.substr(o.operands[k].first, o.operands[k].second - o.operands[k].first);
     };
     struct Saved {
         size_t at;
         bool drawsText = false;
     };
-    std::vector<Entry> kept;
+    std::vector<std::string> kept;
     std::vector<Saved> saved;  // the q kept in `kept` and not yet closed
     const auto keep = [&](std::string entry, bool stateOnly) {
         if (!stateOnly && !saved.empty())
             saved.back().drawsText = true;
-        kept.push_back({std::move(entry), stateOnly});
+        kept.push_back(std::move(entry));
     };
     std::string path;
-    std::string clip;
-    for (size_t i = cut.first + 1; i < cut.last; ++i) {
-        const Operation& o = operations[i];
-        const bool inGoingOn = goesOn >= 0 && o.textObject == goesOn;
+    std::string_view clip;
+    for (const Operation& o : inside) {
+        const bool inGoingOn = goesOn != kNone && o.textObject == goesOn;
         if (o.op == "q") {
             saved.push_back({kept.size()});
-            kept.push_back({text(o), true});
+            kept.push_back(text(o));
         } else if (o.op == "Q") {
             if (saved.empty()) {
                 keep(text(o), true);  // it ends a state saved before the artifact
@@ -217,19 +200,17 @@ std::string KeptState(const std::string& content, const std::vector<Operation>& 
             if (inGoingOn)
                 keep(text(o), false);
         } else if (o.op == "ET") {
-            if (o.textObject >= 0 && static_cast<size_t>(o.textObject) < cut.first)
+            if (o.textObject != kNone && o.textObject < cutBegin)
                 keep(text(o), false);  // its BT stays before the cut
         } else if (IsOneOf(o.op, {"Td", "TD", "Tm", "T*"})) {
             if (inGoingOn)
                 keep(text(o), false);
         } else if (IsOneOf(o.op, {"Tj", "TJ", "'", "\""})) {
             if (inGoingOn) {
-                keep("3 Tr " + text(o) + " " + o.renderMode + " Tr", false);
-            } else if (o.op == "\"" && o.operands.size() >= 2) {
+                keep("3 Tr " + text(o) + " " + std::string(o.renderMode) + " Tr", false);
+            } else if (o.op == "\"" && o.operandCount >= 2) {
                 // Word and character spacing are set as well as the text shown.
-                const auto& [w0, w1] = o.operands[0];
-                const auto& [c0, c1] = o.operands[1];
-                keep(content.substr(w0, w1 - w0) + " Tw " + content.substr(c0, c1 - c0) + " Tc", true);
+                keep(operand(o, 0) + " Tw " + operand(o, 1) + " Tc", true);
             }
         } else if (IsOneOf(o.op, {"m", "l", "c", "v", "y", "h", "re"})) {
             path += text(o) + " ";
@@ -238,15 +219,15 @@ std::string KeptState(const std::string& content, const std::vector<Operation>& 
         } else if (IsOneOf(o.op, {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"})) {
             // The path is not painted; a clip it sets is kept.
             if (!clip.empty())
-                keep(path + clip + " n", true);
+                keep(path + std::string(clip) + " n", true);
             path.clear();
-            clip.clear();
+            clip = {};
         }
         // Anything else paints (Do, sh, inline images) or marks content: it goes.
     }
     std::string joined;
-    for (const Entry& entry : kept)
-        joined += entry.text + " ";
+    for (const std::string& entry : kept)
+        joined += entry + " ";
     return joined;
 }
 
@@ -295,23 +276,39 @@ void NormalisePageContent(const mu::PdfDocument& pdf, const mu::PdfPage& page, i
 }  // namespace
 
 bool CutArtifactSequences(const std::string& content, std::string& result) {
-    std::vector<Operation> operations;
-    if (!ReadOperations(content, operations))
-        return false;
-    std::vector<Cut> cuts;
-    if (!FindArtifactCuts(operations, cuts) || cuts.empty())
-        return false;
     std::string kept;
-    kept.reserve(content.size());
     size_t from = 0;
-    for (const Cut& cut : cuts) {
-        const size_t begin = operations[cut.first].begin;
-        kept.append(content, from, begin - from);
-        kept += ' ';
-        kept += KeptState(content, operations, cut);
-        from = operations[cut.last].end;
-    }
-    kept.append(content, from, std::string::npos);
+    bool cut = false;
+    std::vector<bool> open;  // the marked-content sequences open, true for an artifact
+    int artifactsOpen = 0;
+    std::vector<Operation> inside;  // the operations of the outermost artifact open
+    size_t cutBegin = 0;
+    const bool read = ForEachOperation(content, [&](const Operation& o) {
+        if (o.op == "BMC" || o.op == "BDC") {
+            open.push_back(o.taggedArtifact);
+            if (o.taggedArtifact && artifactsOpen++ == 0) {
+                cutBegin = o.begin;
+                return;
+            }
+        } else if (o.op == "EMC" && !open.empty()) {
+            const bool artifact = open.back();
+            open.pop_back();
+            if (artifact && --artifactsOpen == 0) {
+                kept.append(content, from, cutBegin - from);
+                kept += ' ';
+                kept += KeptState(content, inside, cutBegin, o.textObject);
+                inside.clear();
+                from = o.end;
+                cut = true;
+                return;
+            }
+        }
+        if (artifactsOpen > 0)
+            inside.push_back(o);
+    });
+    if (!read || artifactsOpen != 0 || !cut)
+        return false;
+    kept.append(content, from, kNone);
     result = std::move(kept);
     return true;
 }
