@@ -2,6 +2,7 @@
 // opacity states, optional content, dictionary paths and the object texts.
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,8 @@ struct WrapCase {
     std::string content;
     std::vector<std::string> expected;  // the page's streams after wrapping
 };
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 class WrapContents : public testing::TestWithParam<WrapCase> {};
 
