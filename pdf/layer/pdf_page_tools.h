@@ -35,7 +35,8 @@ struct PdfPageTools {
 
     // Balances q/Q of the existing content and encloses it in its own q ... Q, so that content
     // added after it starts from the default graphics state. Adds nothing to a page without
-    // /Contents.
+    // /Contents, nor to content that is balanced and sets nothing outside its own q ... Q (such
+    // as content wrapped before): calling it before every addition nests no deeper.
     void WrapContents();
 
     // Name of an /ExtGState entry "fitzca<SS><FF>" with these opacities, added to the page's own

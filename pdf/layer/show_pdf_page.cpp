@@ -52,6 +52,24 @@ void UpdateAppearances(pdf_page* page) {
     }
 }
 
+// The content with q/Q balanced: a stray Q of the source page would restore a state of the
+// sheet that draws it, and a q left open would stay open there.
+mu::Buffer BalancedContent(mu::Buffer content) {
+    const QBalance balance = CountQBalance(content);
+    if (balance.prepend == 0 && balance.append == 0)
+        return content;
+    unsigned char* data = nullptr;
+    const size_t length = mu::Call(fz_buffer_storage, content.get(), &data);
+    mu::Buffer balanced = mu::Own(fz_new_buffer, length + 2 * static_cast<size_t>(balance.prepend + balance.append) + 2);
+    for (int i = 0; i < balance.prepend; ++i)
+        mu::Call(fz_append_string, balanced.get(), "q\n");
+    mu::Call(fz_append_buffer, balanced.get(), content.get());
+    for (int i = 0; i < balance.append; ++i)
+        mu::Call(fz_append_string, balanced.get(), "\nQ");
+    mu::Call(fz_append_byte, balanced.get(), '\n');
+    return balanced;
+}
+
 void RequireInvertible(const fz_matrix& m) {
     if (m.a * m.d - m.b * m.c == 0)
         throw std::invalid_argument("Matrix is singular, cannot invert.");
@@ -104,7 +122,7 @@ mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft
         resources = map != nullptr ? mu::Own(pdf_graft_mapped_object, map, sourceResources)
                                    : mu::Own(pdf_graft_object, target, sourceResources);
     }
-    const mu::Buffer content = GetPageContentsBuffer(page);
+    const mu::Buffer content = BalancedContent(GetPageContentsBuffer(page));
     mu::Object xobject = mu::Own(pdf_new_xobject, target, mediaBox, fz_identity, static_cast<pdf_obj*>(nullptr),
                                  content.get());
     DeflateStream(target, xobject.get(), content);

@@ -20,7 +20,8 @@
 #include "pdf/mu/handles.h"
 
 // The source page as a Form XObject of `target`: its media box, its resources copied through
-// `map` (or grafted alone without one) and its content streams joined, deflated when shorter.
+// `map` (or grafted alone without one) and its content streams joined, with q/Q balanced when
+// they are not, deflated when shorter.
 mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft_map* map);
 
 // The decoded content of a page dictionary: its one stream, or the streams of its /Contents

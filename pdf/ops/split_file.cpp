@@ -56,6 +56,9 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument source = mu::PdfView(document);
         const int pageCount = mu::CountPages(document);
+        // Nothing to split: "done" with no document written would tell the user otherwise.
+        if (pageCount <= 0)
+            return false;
         const std::wstring stem = GetFileStem(input);
         const IndexedPageTree index(source);
         PendingDocuments documents;

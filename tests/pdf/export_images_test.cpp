@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -130,6 +131,59 @@ TEST_F(ExportImagesTest, APdfWithoutImagesSaysSoAndLeavesNoFolder) {
     EXPECT_TRUE(result.folder.empty());
     EXPECT_TRUE(ListFolder(Out()).empty());
 }
+
+// The image that is the file's highest-numbered object, as the file's last object or as the
+// object an incremental update adds, is exported like any other.
+struct LastObjectCase {
+    const char* name;
+    bool addedByUpdate;
+};
+
+void PrintTo(const LastObjectCase& c, std::ostream* os) { *os << c.name; }
+
+class LastObjectExport : public ExportImagesTest, public testing::WithParamInterface<LastObjectCase> {};
+
+TEST_P(LastObjectExport, IsExported) {
+    const std::string white = ImageEntries(2, 2, "/DeviceGray");
+    rawpdf::RawPdf pdf;
+    const int first = pdf.AddStream(white, std::string(4, '\xFF'));
+    pdf.AddContentPage("");
+    std::string bytes;
+    int last = 0;
+    if (!GetParam().addedByUpdate) {
+        last = pdf.AddStream(white, std::string(4, '\xFF'));
+        bytes = pdf.Bytes();
+    } else {
+        // An update appended to the file: the new object, a table of one entry and a trailer
+        // that points back to the first table.
+        bytes = pdf.Bytes();
+        const size_t at = bytes.rfind("startxref\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::string previous = bytes.substr(at + 10, bytes.find('\n', at + 10) - (at + 10));
+        last = first + 3;  // past the page's content stream and the page
+        ASSERT_EQ(bytes.find(std::to_string(last) + " 0 obj"), std::string::npos);
+        const size_t offset = bytes.size();
+        bytes += std::to_string(last) + " 0 obj\n<< " + white + " /Length 4 >>\nstream\n" + std::string(4, '\xFF') +
+                 "\nendstream\nendobj\n";
+        const size_t table = bytes.size();
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        bytes += "xref\n" + std::to_string(last) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(last + 1) +
+                 " /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    }
+    const std::wstring input = folder.File(L"report.pdf");
+    WriteText(input, bytes);
+
+    const ExportResult result = PdfExportImages(input, Out());
+    ASSERT_EQ(result.status, ExportStatus::Written);
+    EXPECT_EQ(ListFolder(result.folder),
+              (std::vector<std::wstring>{std::to_wstring(first) + L".png", std::to_wstring(last) + L".png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LastObjectExport,
+                         testing::Values(LastObjectCase{"LastOfItsTable", false},
+                                         LastObjectCase{"AddedByAnUpdate", true}),
+                         [](const testing::TestParamInfo<LastObjectCase>& info) { return std::string(info.param.name); });
 
 struct FailingInput {
     const char* name;
