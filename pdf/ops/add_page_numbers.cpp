@@ -68,7 +68,7 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
             return false;
         for (int index = 0; index < count; ++index)
             NumberPage(pdf, index, count, position, format, marginX, marginY, fontName);
-        SavePdf(pdf, output, pdf_default_write_options);
+        SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });
 }

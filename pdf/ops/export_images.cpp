@@ -70,60 +70,62 @@ Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
     return picture;
 }
 
-void WritePicture(const Picture& picture, const std::wstring& path) {
-    PendingFile file(path);
-    fz_output* target = file.Output();
-    if (picture.jpeg)
-        mu::Call(fz_write_buffer, target, picture.jpeg.get());
-    else if (std::string_view(picture.extension) == ".png")
-        mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
-    else
-        mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
-    file.Commit();
+void WritePicture(const Picture& picture, ExportFolder& folder, const std::string& name) {
+    folder.WriteFile(name, [&picture](fz_output* target) {
+        if (picture.jpeg)
+            mu::Call(fz_write_buffer, target, picture.jpeg.get());
+        else if (std::string_view(picture.extension) == ".png")
+            mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
+        else
+            mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
+    });
 }
 
 bool IsImageObject(pdf_obj* object) {
     return mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, object, PDF_NAME(Subtype)), PDF_NAME(Image));
 }
 
+// Writes object `number` as a picture when it is an image that can be decoded; true when written.
+bool ExportObject(const mu::PdfDocument& pdf, int number, ExportFolder& folder) {
+    const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
+    try {
+        if (!IsImageObject(object.get()))
+            return false;
+    } catch (const mu::Error& error) {
+        spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, error.what());
+        return false;
+    }
+    Picture picture;
+    try {
+        picture = DecodeImage(pdf, object.get());
+    } catch (const mu::Error& error) {
+        // One damaged image does not cost the user the others.
+        if (error.Code() == FZ_ERROR_MEMORY)
+            throw;
+        spdlog::warn("PdfExportImages: image {} skipped: {}", number, error.what());
+        return false;
+    }
+    WritePicture(picture, folder, std::to_string(number) + picture.extension);
+    return true;
+}
+
 }  // namespace
 
-ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent) {
-    std::wstring folder;
-    ExportResult result = RunOperation("PdfExportImages", ExportResult{}, [&] {
+ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent,
+                             const ProgressCallback& progress) {
+    return RunOperation("PdfExportImages", ExportResult{}, [&] {
         const mu::Document document = mu::OpenDocument(pdfPath);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        folder = MakeExportFolder(parent, pdfPath);
-        ExportResult done;
+        ExportFolder folder(parent, pdfPath);
+        int files = 0;
         const int count = mu::Call(pdf_xref_len, pdf.get());
+        const int total = count > 1 ? count - 1 : 0;
+        ReportProgress(progress, total, 0);
         for (int number = 1; number < count; ++number) {
-            const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
-            try {
-                if (!IsImageObject(object.get()))
-                    continue;
-            } catch (const mu::Error& error) {
-                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, error.what());
-                continue;
-            }
-            Picture picture;
-            try {
-                picture = DecodeImage(pdf, object.get());
-            } catch (const mu::Error& error) {
-                // One damaged image does not cost the user the others.
-                if (error.Code() == FZ_ERROR_MEMORY)
-                    throw;
-                spdlog::warn("PdfExportImages: image {} skipped: {}", number, error.what());
-                continue;
-            }
-            WritePicture(picture, folder + L"/" + std::to_wstring(number) + Utf8ToWide(picture.extension));
-            ++done.files;
+            if (ExportObject(pdf, number, folder))
+                ++files;
+            ReportProgress(progress, total, number);
         }
-        done.status = done.files > 0 ? ExportStatus::Written : ExportStatus::NothingToExport;
-        if (done.status == ExportStatus::Written)
-            done.folder = folder;
-        return done;
+        return folder.Finish(files);
     });
-    if (result.status != ExportStatus::Written && !folder.empty())
-        RemoveExportFolder(folder);
-    return result;
 }
