@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
@@ -92,7 +93,7 @@ bool ExportObject(const mu::PdfDocument& pdf, int number, ExportFolder& folder) 
         if (!IsImageObject(object.get()))
             return false;
     } catch (const mu::Error& error) {
-        spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, error.what());
+        spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, EscapeForLog(error.what()));
         return false;
     }
     Picture picture;
@@ -102,7 +103,7 @@ bool ExportObject(const mu::PdfDocument& pdf, int number, ExportFolder& folder) 
         // One damaged image does not cost the user the others.
         if (error.Code() == FZ_ERROR_MEMORY)
             throw;
-        spdlog::warn("PdfExportImages: image {} skipped: {}", number, error.what());
+        spdlog::warn("PdfExportImages: image {} skipped: {}", number, EscapeForLog(error.what()));
         return false;
     }
     WritePicture(picture, folder, std::to_string(number) + picture.extension);
