@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "app/app_context.h"
 #include "app/md5.h"
 #include "app/text_util.h"
+#include "tests/account/plain_http_service.h"
 #include "tests/account/service_fixture.h"
 #include "tools/account-service/png_pictures.h"
 
@@ -276,6 +278,42 @@ TEST_P(HeadAddressTest, IsNotFetched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HeadAddressTest, ::testing::ValuesIn(kHeadAddresses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The head picture goes the way the signed requests go: https, or plain http to this machine's
+// loopback address, never plain http elsewhere.
+struct HeadOverHttpCase {
+    const char* name;
+    const char* host;
+    bool fetched;
+};
+
+class HeadOverHttpTest : public LoginTest, public ::testing::WithParamInterface<HeadOverHttpCase> {};
+
+const HeadOverHttpCase kHeadOverHttp[] = {
+    // 0.0.0.0 reaches this machine, but it is no loopback name.
+    {"PlainHttpElsewhereIsNotFetched", "0.0.0.0", false},
+    {"PlainHttpToLoopbackIsFetched", "127.0.0.1", true},
+};
+
+TEST_P(HeadOverHttpTest, FollowsTheHttpsRule) {
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    standin::ScriptedAnswer answer;
+    answer.body = std::string(R"({"code":1,"message":"ok","items":{"user":{"openid":"oPlain","nickname":"n",)") +
+                  R"("headimgurl":"http://)" + GetParam().host + ":" + std::to_string(plain.port) + R"(/head.png"}}})";
+    service.Script(kStatusPath, answer);
+
+    ASSERT_TRUE(QueryLoginStatus("STATE"));
+    EXPECT_EQ(CAppContext::Instance().GetSignIn().openId, "oPlain") << "the sign-in stands either way";
+    EXPECT_EQ(plain.requests.load() > 0, GetParam().fetched);
+    EXPECT_EQ(fs::exists(HeadImageOf("oPlain")), GetParam().fetched);
+    EXPECT_EQ(CAppContext::Instance().GetSignIn().userImage.empty(), !GetParam().fetched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HeadOverHttpTest, ::testing::ValuesIn(kHeadOverHttp),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that are not a confirmed sign-in change nothing and save nothing.
