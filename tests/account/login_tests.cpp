@@ -16,6 +16,7 @@
 #include "app/md5.h"
 #include "app/text_util.h"
 #include "tests/account/plain_http_service.h"
+#include "tests/app/temporary_names.h"
 #include "tests/account/service_fixture.h"
 #include "tools/account-service/png_pictures.h"
 
@@ -314,6 +315,57 @@ TEST_P(HeadOverHttpTest, FollowsTheHttpsRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HeadOverHttpTest, ::testing::ValuesIn(kHeadOverHttp),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The head picture's temporary name made predictable: what stands there (a file, a link to a
+// file, a dangling link) is passed over and left as it was, and the picture still arrives.
+struct PlantedCase {
+    const char* name;
+    bool link;
+    bool dangling;
+};
+
+class PlantedDownloadTest : public LoginTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+const PlantedCase kPlantedCases[] = {
+    {"File", false, false},
+    {"LinkToFile", true, false},
+    {"DanglingLink", true, true},
+};
+
+TEST_P(PlantedDownloadTest, TemporaryNameTakenIsPassedOver) {
+    const PlantedCase& c = GetParam();
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    standin::ScriptedAnswer answer;
+    answer.body = R"({"code":1,"message":"ok","items":{"user":{"openid":"oPlanted","nickname":"n","headimgurl":"http://127.0.0.1:)" +
+                  std::to_string(plain.port) + R"(/head.png"}}})";
+    service.Script(kStatusPath, answer);
+    const fs::path planted = HeadImageOf("oPlanted").string() + ".PLANTED.part";
+    const fs::path victim = root / "victim.txt";
+    fs::create_directories(planted.parent_path());
+    if (!c.dangling) {
+        WriteFile(c.link ? victim : planted, "someone else's file");
+    }
+    if (c.link) {
+        fs::create_symlink(victim, planted);
+    }
+
+    const ScopedTemporaryNames names;
+    ASSERT_TRUE(QueryLoginStatus("STATE"));
+    EXPECT_GT(names.Handed(), 1) << "the planted name was tried first";
+    EXPECT_TRUE(StartsWithPng(ReadFile(HeadImageOf("oPlanted")))) << "the picture arrived under its own name";
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(planted)), c.link);
+    if (c.dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    } else {
+        EXPECT_EQ(ReadFile(c.link ? victim : planted), "someone else's file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedDownloadTest, ::testing::ValuesIn(kPlantedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that are not a confirmed sign-in change nothing and save nothing.

@@ -80,6 +80,8 @@ struct Operation {
     bool lockedInput;  // the input needs the password "pw"
 };
 
+void PrintTo(const Operation& operation, std::ostream* os) { *os << operation.name; }
+
 const Operation kPasswordOperations[] = {
     {"Decrypt", [](const std::wstring& in, const std::wstring& out) { return PdfDecryptFile(in, out, "pw"); },
      true},
