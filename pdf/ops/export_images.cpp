@@ -1,5 +1,6 @@
 #include "pdf/ops/export_images.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -86,30 +87,6 @@ bool IsImageObject(pdf_obj* object) {
     return mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, object, PDF_NAME(Subtype)), PDF_NAME(Image));
 }
 
-// Writes object `number` as a picture when it is an image that can be decoded; true when written.
-bool ExportObject(const mu::PdfDocument& pdf, int number, ExportFolder& folder) {
-    const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
-    try {
-        if (!IsImageObject(object.get()))
-            return false;
-    } catch (const mu::Error& error) {
-        spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, EscapeForLog(error.what()));
-        return false;
-    }
-    Picture picture;
-    try {
-        picture = DecodeImage(pdf, object.get());
-    } catch (const mu::Error& error) {
-        // One damaged image does not cost the user the others.
-        if (error.Code() == FZ_ERROR_MEMORY)
-            throw;
-        spdlog::warn("PdfExportImages: image {} skipped: {}", number, EscapeForLog(error.what()));
-        return false;
-    }
-    WritePicture(picture, folder, std::to_string(number) + picture.extension);
-    return true;
-}
-
 }  // namespace
 
 ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent,
@@ -120,13 +97,32 @@ ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& pa
         ExportFolder folder(parent, pdfPath);
         int files = 0;
         const int count = mu::Call(pdf_xref_len, pdf.get());
-        const int total = count > 1 ? count - 1 : 0;
-        ReportProgress(progress, total, 0);
+        const int total = std::max(count - 1, 0);
         for (int number = 1; number < count; ++number) {
-            if (ExportObject(pdf, number, folder))
-                ++files;
-            ReportProgress(progress, total, number);
+            // Reported as each object is begun, since the ones that are no picture are skipped.
+            ReportProgress(progress, total, number - 1);
+            const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
+            try {
+                if (!IsImageObject(object.get()))
+                    continue;
+            } catch (const mu::Error& error) {
+                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, EscapeForLog(error.what()));
+                continue;
+            }
+            Picture picture;
+            try {
+                picture = DecodeImage(pdf, object.get());
+            } catch (const mu::Error& error) {
+                // One damaged image does not cost the user the others.
+                if (error.Code() == FZ_ERROR_MEMORY)
+                    throw;
+                spdlog::warn("PdfExportImages: image {} skipped: {}", number, EscapeForLog(error.what()));
+                continue;
+            }
+            WritePicture(picture, folder, std::to_string(number) + picture.extension);
+            ++files;
         }
+        ReportProgress(progress, total, total);
         return folder.Finish(files);
     });
 }

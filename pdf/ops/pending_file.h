@@ -21,7 +21,7 @@ struct FileIdentity {
 // The permission bits an output made from `sources` may have at most: all of the owner's, and
 // for group and others only what every source gives them, so a copy of a private file is never
 // readable by more people than the file itself. A source that cannot be looked at counts as
-// owner-only. Never throws.
+// owner-only. Throws only std::bad_alloc.
 mode_t OutputModeBound(const std::vector<std::wstring>& sources);
 
 // Modes of outputs: the temporary file is owner-only (0600) while it is written. On commit the
