@@ -1,5 +1,8 @@
 #include "app/data_paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/app_context.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -49,7 +52,13 @@ std::wstring MakeTempFilePath(const std::wstring& extension)
     if (folder.empty()) {
         return std::wstring();
     }
-    return folder + L"/" + AnsiToWide(NewGuidString()) + L"." + extension;
+    std::string path;
+    const int fd = CreateTemporaryFile(AT_FDCWD, WideToUtf8(folder) + "/", "." + WideToUtf8(extension), path);
+    if (fd < 0) {
+        return std::wstring();
+    }
+    ::close(fd);
+    return Utf8ToWide(path);
 }
 
 std::wstring GetUserFolder()

@@ -6,5 +6,7 @@
 
 std::wstring GetFileCacheFolder(const std::wstring& filePath);  // cache/<md5 of content>
 std::wstring GetCacheFolder(const std::string& name);           // cache/<name>
-std::wstring MakeTempFilePath(const std::wstring& extension);   // cache/temp/<guid>.<ext>
+// cache/temp/<guid>.<ext>, made as a new empty owner-only file so the name is this caller's
+// alone (a name that exists is never handed out); the caller writes over it.
+std::wstring MakeTempFilePath(const std::wstring& extension);
 std::wstring GetUserFolder();                                   // user

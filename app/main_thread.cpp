@@ -4,6 +4,7 @@
 
 #include "app/deploy_settings.h"
 #include "app/file_util.h"
+#include "app/logger.h"
 #include "app/misc_thread.h"
 #include "app/text_util.h"
 #include "app/thread_ids.h"
@@ -67,7 +68,7 @@ bool MainThread::StartKit()
         ui::HostApplication::SetApplicationIcon(L"public/logo.svg");
         return true;
     }
-    spdlog::error("window kit resources cannot be used: {}", error);
+    spdlog::error("window kit resources cannot be used: {}", EscapeForLog(error));
     const std::wstring where = param.archivePath.empty() ? param.resourceFolder : param.archivePath;
     FailStartup(L"程序的资源文件无法读取，程序无法启动。\n\n文件：" + where + L"\n原因：" + Utf8ToWide(error));
     return false;

@@ -1,5 +1,6 @@
 #include "app/png_util.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/file_util.h"
 #include "app/text_util.h"
 
 namespace {
@@ -187,8 +189,8 @@ PngResult WritePngFile(const std::wstring& target, const RawImage& image)
     const std::string targetPath = WideToUtf8(target);
     if (targetPath.empty())
         return PngResult::kOpenFailed;
-    std::string tempPath = targetPath + ".XXXXXX";
-    const int fd = mkstemp(tempPath.data());
+    std::string tempPath;
+    const int fd = CreateTemporaryFile(AT_FDCWD, targetPath + ".", ".tmp", tempPath);
     if (fd < 0)
         return PngResult::kOpenFailed;
     FILE* file = fdopen(fd, "wb");

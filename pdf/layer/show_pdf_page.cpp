@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "pdf/layer/insert_image.h"
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
@@ -48,7 +49,7 @@ void UpdateAppearances(pdf_page* page) {
     try {
         mu::Call(pdf_update_page, page);
     } catch (const mu::Error& error) {
-        spdlog::warn("annotation appearances not updated: {}", error.what());
+        spdlog::warn("annotation appearances not updated: {}", EscapeForLog(error.what()));
     }
 }
 

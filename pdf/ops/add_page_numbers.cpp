@@ -81,7 +81,7 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         PdfDocTools tools(pdf);
         for (int index = 0; index < count; ++index)
             NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
-        SavePdf(pdf, output, pdf_default_write_options);
+        SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });
 }

@@ -29,7 +29,7 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
         std::string source;
         if (!ReadFileBytes(input, source, SIZE_MAX))
             return false;
-        PendingFile file(output);
+        PendingFile file(output, {input});
         if (compressed.get()->len < source.size()) {
             mu::Call(fz_write_buffer, file.Output(), compressed.get());
             if (pdf.get()->crypt != nullptr)

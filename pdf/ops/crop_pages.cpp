@@ -29,7 +29,7 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
-        WriteRedrawnPdf(output, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index) {
                 const mu::Page page = mu::LoadPage(document, index);
                 const fz_rect box = ClipToPage(*rect, mu::BoundDrawablePage(page));

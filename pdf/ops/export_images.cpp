@@ -1,10 +1,12 @@
 #include "pdf/ops/export_images.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
@@ -70,16 +72,15 @@ Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
     return picture;
 }
 
-void WritePicture(const Picture& picture, const std::wstring& path) {
-    PendingFile file(path);
-    fz_output* target = file.Output();
-    if (picture.jpeg)
-        mu::Call(fz_write_buffer, target, picture.jpeg.get());
-    else if (std::string_view(picture.extension) == ".png")
-        mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
-    else
-        mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
-    file.Commit();
+void WritePicture(const Picture& picture, ExportFolder& folder, const std::string& name) {
+    folder.WriteFile(name, [&picture](fz_output* target) {
+        if (picture.jpeg)
+            mu::Call(fz_write_buffer, target, picture.jpeg.get());
+        else if (std::string_view(picture.extension) == ".png")
+            mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
+        else
+            mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
+    });
 }
 
 bool IsImageObject(pdf_obj* object) {
@@ -88,21 +89,24 @@ bool IsImageObject(pdf_obj* object) {
 
 }  // namespace
 
-ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent) {
-    std::wstring folder;
-    ExportResult result = RunOperation("PdfExportImages", ExportResult{}, [&] {
+ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent,
+                             const ProgressCallback& progress) {
+    return RunOperation("PdfExportImages", ExportResult{}, [&] {
         const mu::Document document = mu::OpenDocument(pdfPath);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        folder = MakeExportFolder(parent, pdfPath);
-        ExportResult done;
+        ExportFolder folder(parent, pdfPath);
+        int files = 0;
         const int count = mu::Call(pdf_xref_len, pdf.get());
+        const int total = std::max(count - 1, 0);
         for (int number = 1; number < count; ++number) {
+            // Reported as each object is begun, since the ones that are no picture are skipped.
+            ReportProgress(progress, total, number - 1);
             const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
             try {
                 if (!IsImageObject(object.get()))
                     continue;
             } catch (const mu::Error& error) {
-                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, error.what());
+                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, EscapeForLog(error.what()));
                 continue;
             }
             Picture picture;
@@ -112,18 +116,13 @@ ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& pa
                 // One damaged image does not cost the user the others.
                 if (error.Code() == FZ_ERROR_MEMORY)
                     throw;
-                spdlog::warn("PdfExportImages: image {} skipped: {}", number, error.what());
+                spdlog::warn("PdfExportImages: image {} skipped: {}", number, EscapeForLog(error.what()));
                 continue;
             }
-            WritePicture(picture, folder + L"/" + std::to_wstring(number) + Utf8ToWide(picture.extension));
-            ++done.files;
+            WritePicture(picture, folder, std::to_string(number) + picture.extension);
+            ++files;
         }
-        done.status = done.files > 0 ? ExportStatus::Written : ExportStatus::NothingToExport;
-        if (done.status == ExportStatus::Written)
-            done.folder = folder;
-        return done;
+        ReportProgress(progress, total, total);
+        return folder.Finish(files);
     });
-    if (result.status != ExportStatus::Written && !folder.empty())
-        RemoveExportFolder(folder);
-    return result;
 }

@@ -9,7 +9,7 @@ bool ImagesToPdf(const std::vector<std::wstring>& images, const std::wstring& ou
         return false;
     return RunOperation("ImagesToPdf", false, [&] {
         RefuseInputAsOutput(output, images);
-        WriteRedrawnPdf(output, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, images, [&](const mu::DocumentWriter& writer) {
             for (const std::wstring& image : images) {
                 const mu::Document document = mu::OpenDocument(image);
                 if (mu::CountPages(document) == 0)

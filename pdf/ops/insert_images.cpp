@@ -48,7 +48,10 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
             if (page.InsertImage(rect, options) <= 0)
                 throw std::runtime_error("picture not drawn");
         }
-        PendingFile file(output);
+        std::vector<std::wstring> sources = {input};
+        for (const ImagePlacement& placement : placements)
+            sources.push_back(placement.imagePath);
+        PendingFile file(output, sources);
         PdfDocTools(document).Save(file.Output(), std::string(), std::string());
         file.Commit();
         return true;

@@ -126,7 +126,7 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
         if (total == 0)
             return false;
 
-        SavePdf(sheets, output, pdf_default_write_options);
+        SavePdf(sheets, output, pdf_default_write_options, inputs);
         return true;
     });
 }

@@ -339,7 +339,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
         pdf_write_options options = pdf_default_write_options;
         // Streams no page draws any more leave the file with the watermark they held.
         options.do_garbage = 1;
-        SavePdf(pdf, output, options);
+        SavePdf(pdf, output, options, {input});
         return true;
     });
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/app_context.h"
 #include "app/file_util.h"
@@ -14,6 +15,7 @@
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
+#include "pdf/ops/export_folder.h"
 #include "pdf/ops/png_output.h"
 
 namespace fs = std::filesystem;
@@ -66,26 +68,38 @@ bool IsInPageImageCache(const std::wstring& folder) {
     return cacheEnd == cache.end() && targetAt != target.end();
 }
 
-void RenderPage(const mu::Document& document, int index, const PageRenderOptions& options,
-                const std::wstring& path) {
-    const mu::Page page = mu::LoadPage(document, index);
+// One page of the range: its index in the document, its picture's path and name, and whether
+// it must be drawn (a picture the cache already holds is not).
+struct PageJob {
+    int index;
+    std::wstring picture;
+    std::string name;
+    bool draw;
+};
+
+// Where the pictures of one call go: the folder by its name, or an export folder held open
+// (`held`), which takes every picture through its descriptor.
+struct PictureTarget {
+    std::wstring document;
+    ExportFolder* held = nullptr;
+};
+
+void RenderPage(const mu::Document& document, const PageJob& job, const PageRenderOptions& options,
+                const PictureTarget& target) {
+    const mu::Page page = mu::LoadPage(document, job.index);
     const fz_rect bounds = mu::BoundDrawablePage(page);
     const float zoom = Zoom(options, bounds);
     const mu::Pixmap pixmap =
         mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
                 mu::Call(fz_device_rgb), 0);
-    PendingFile picture(path);
+    if (target.held != nullptr) {
+        target.held->WriteFile(job.name, [&pixmap](fz_output* output) { SavePixmapAsPng(pixmap, output); });
+        return;
+    }
+    PendingFile picture(job.picture, {target.document});
     SavePixmapAsPng(pixmap, picture.Output());
     picture.Commit();
 }
-
-// One page of the range: its index in the document, its picture's path, and whether it must be
-// drawn (a picture the cache already holds is not).
-struct PageJob {
-    int index;
-    std::wstring picture;
-    bool draw;
-};
 
 // Each worker's own store: enough for a page's fonts and images, small enough that eight
 // workers together stay lean.
@@ -101,7 +115,7 @@ int RenderWorkerCount() {
 // first one, one report a page, so reports arrive in page order on the calling thread. Throws
 // when any page fails or the render is cancelled; the other workers stop at their next page.
 void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs,
-                      const PageRenderOptions& options, int workerCount) {
+                      const PageRenderOptions& options, const PictureTarget& target, int workerCount) {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<char> done(jobs.size(), 0);
@@ -118,7 +132,7 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");
                 if (jobs[job].draw)
-                    RenderPage(document, jobs[job].index, options, jobs[job].picture);
+                    RenderPage(document, jobs[job], options, target);
                 const std::lock_guard lock(mutex);
                 done[job] = 1;
                 changed.notify_all();
@@ -167,12 +181,10 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
         throw std::runtime_error("cancelled");
 }
 
-}  // namespace
-
-std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options) {
+std::vector<std::wstring> RenderPages(const std::wstring& path, PageRenderOptions options, ExportFolder* held) {
     return RunOperation("PdfRenderPagesToPng", std::vector<std::wstring>(), [&] {
         std::vector<std::wstring> pictures;
-        if (options.outDir.empty() || !EnsureDirectory(options.outDir))
+        if (held == nullptr && (options.outDir.empty() || !EnsureDirectory(options.outDir)))
             return pictures;
         mu::Document document = mu::OpenDocument(path);
         const int count = mu::CountPages(document);
@@ -184,9 +196,9 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
             first = last = options.page - 1;
         }
         const std::wstring suffix = SizeSuffix(options);
-        const bool reuse = IsInPageImageCache(options.outDir);
-        const std::wstring folder =
-            options.outDir.back() == L'/' ? options.outDir : options.outDir + L"/";
+        const std::wstring outDir = held != nullptr ? held->Path() : options.outDir;
+        const bool reuse = held == nullptr && IsInPageImageCache(outDir);
+        const std::wstring folder = outDir.back() == L'/' ? outDir : outDir + L"/";
         const int total = last - first + 1;
         ReportProgress(options.progress, total, 0);
         // In the cache a picture that exists is used again; in a user's folder every page is
@@ -194,23 +206,27 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
         std::vector<PageJob> jobs;
         int toDraw = 0;
         for (int index = first; index <= last; ++index) {
-            std::wstring picture = folder + std::to_wstring(index + 1) + suffix + L".png";
-            // A picture rendered into its own folder may bear the name of the page picture.
-            RefuseInputAsOutput(picture, {path});
+            const std::wstring name = std::to_wstring(index + 1) + suffix + L".png";
+            std::wstring picture = folder + name;
+            // A picture rendered into its own folder may bear the name of the page picture; a
+            // folder just made for the export holds nothing yet.
+            if (held == nullptr)
+                RefuseInputAsOutput(picture, {path});
             const bool draw = !reuse || !FileExists(picture);
             toDraw += draw ? 1 : 0;
-            jobs.push_back({index, std::move(picture), draw});
+            jobs.push_back({index, std::move(picture), WideToUtf8(name), draw});
         }
+        const PictureTarget target{path, held};
         const int workers = std::min(toDraw, RenderWorkerCount());
         if (workers > 1) {
             document.Reset();  // each worker opens its own
-            RenderInParallel(path, jobs, options, workers);
+            RenderInParallel(path, jobs, options, target, workers);
         } else {
             for (const PageJob& job : jobs) {
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");
                 if (job.draw)
-                    RenderPage(document, job.index, options, job.picture);
+                    RenderPage(document, job, options, target);
                 ReportProgress(options.progress, total, job.index - first + 1);
             }
         }
@@ -218,4 +234,15 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
             pictures.push_back(std::move(job.picture));
         return pictures;
     });
+}
+
+}  // namespace
+
+std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options) {
+    return RenderPages(path, std::move(options), nullptr);
+}
+
+std::vector<std::wstring> PdfRenderPagesInto(const std::wstring& path, PageRenderOptions options,
+                                             ExportFolder& folder) {
+    return RenderPages(path, std::move(options), &folder);
 }
