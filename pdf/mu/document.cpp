@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "app/text_util.h"
 
@@ -52,6 +54,33 @@ bool PageTreeHolds(pdf_document* pdf, int index) {
     }
 }
 
+// Throws when the page tree reaches one of its nodes a second time. A branch listed twice
+// doubles every page below it at each level, so a few KB stand for a billion pages that are all
+// one page object; and a page listed again is numbered, stamped or cleaned again on itself, so
+// the work grows with the square of the listings. Every node is visited once, so the walk costs
+// no more than the objects the file holds.
+void CheckPageTreeNodesDistinct(pdf_document* pdf) {
+    pdf_obj* root = Call(pdf_dict_getp, Call(pdf_trailer, pdf), "Root/Pages");
+    std::unordered_set<int> seen;
+    std::vector<pdf_obj*> pending{root};
+    while (!pending.empty()) {
+        pdf_obj* node = pending.back();
+        pending.pop_back();
+        if (!Call(pdf_is_dict, node))
+            continue;
+        const int number = Call(pdf_to_num, node);
+        if (number > 0 && !seen.insert(number).second)
+            throw Error(FZ_ERROR_GENERIC, "the page tree reaches one node more than once");
+        if (Call(pdf_name_eq, Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Page)))
+            continue;
+        pdf_obj* kids = Call(pdf_dict_get, node, PDF_NAME(Kids));
+        if (!Call(pdf_is_array, kids))
+            continue;
+        for (int i = Call(pdf_array_len, kids) - 1; i >= 0; --i)
+            pending.push_back(Call(pdf_array_get, kids, i));
+    }
+}
+
 }  // namespace
 
 int CountPages(const Document& document) {
@@ -59,10 +88,10 @@ int CountPages(const Document& document) {
     pdf_document* pdf = Call(pdf_specifics, document.get());
     if (pdf == nullptr || claimed <= 0)
         return claimed;
+    CheckPageTreeNodesDistinct(pdf);
     // The tree's /Count is only a claim: a few KB can claim two billion pages. The pages the tree
     // leads to are counted by bisection on the last one it holds (pages are found from the first
-    // on): some thirty walks of the tree at most. The object count is no bound: one page object
-    // may stand in the tree many times, and readers show it each time.
+    // on): some thirty walks of the tree at most.
     const int bound = claimed;
     if (PageTreeHolds(pdf, bound - 1))
         return bound;

@@ -19,7 +19,8 @@ Document OpenLockedDocument(const std::wstring& path);
 PdfDocument PdfView(const Document& document);
 
 // The pages that can be loaded: a PDF page tree that claims more pages than it leads to is
-// counted by what it holds.
+// counted by what it holds. A tree that reaches one node (branch or page) more than once is
+// damaged: throws.
 int CountPages(const Document& document);
 // Page `index` (0-based); throws for an index outside the document.
 Page LoadPage(const Document& document, int index);

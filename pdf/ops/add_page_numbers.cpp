@@ -63,7 +63,7 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         RefuseInputAsOutput(output, {input});
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        const int count = mu::Call(pdf_count_pages, pdf.get());
+        const int count = mu::CountPages(document);
         if (count == 0)
             return false;
         for (int index = 0; index < count; ++index)
