@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_budget.h"
 
 namespace mu {
 
@@ -54,12 +55,12 @@ bool PageTreeHolds(pdf_document* pdf, int index) {
     }
 }
 
-// Throws when the page tree reaches one of its nodes a second time. A branch listed twice
+// Throws when the page tree reaches one of its branches a second time: a branch listed twice
 // doubles every page below it at each level, so a few KB stand for a billion pages that are all
-// one page object; and a page listed again is numbered, stamped or cleaned again on itself, so
-// the work grows with the square of the listings. Every node is visited once, so the walk costs
-// no more than the objects the file holds.
-void CheckPageTreeNodesDistinct(pdf_document* pdf) {
+// one page object. A page object listed twice is no damage (MuPDF's own save with
+// de-duplication lists two alike pages as one object twice) and costs no more than its listings.
+// Every branch is visited once, so the walk costs no more than the objects the file holds.
+void CheckPageTreeBranchesDistinct(pdf_document* pdf) {
     pdf_obj* root = Call(pdf_dict_getp, Call(pdf_trailer, pdf), "Root/Pages");
     std::unordered_set<int> seen;
     std::vector<pdf_obj*> pending{root};
@@ -68,14 +69,14 @@ void CheckPageTreeNodesDistinct(pdf_document* pdf) {
         pending.pop_back();
         if (!Call(pdf_is_dict, node))
             continue;
-        const int number = Call(pdf_to_num, node);
-        if (number > 0 && !seen.insert(number).second)
-            throw Error(FZ_ERROR_GENERIC, "the page tree reaches one node more than once");
         if (Call(pdf_name_eq, Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Page)))
             continue;
         pdf_obj* kids = Call(pdf_dict_get, node, PDF_NAME(Kids));
         if (!Call(pdf_is_array, kids))
             continue;
+        const int number = Call(pdf_to_num, node);
+        if (number > 0 && !seen.insert(number).second)
+            throw Error(FZ_ERROR_GENERIC, "the page tree reaches one branch more than once");
         for (int i = Call(pdf_array_len, kids) - 1; i >= 0; --i)
             pending.push_back(Call(pdf_array_get, kids, i));
     }
@@ -88,7 +89,7 @@ int CountPages(const Document& document) {
     pdf_document* pdf = Call(pdf_specifics, document.get());
     if (pdf == nullptr || claimed <= 0)
         return claimed;
-    CheckPageTreeNodesDistinct(pdf);
+    CheckPageTreeBranchesDistinct(pdf);
     // The tree's /Count is only a claim: a few KB can claim two billion pages. The pages the tree
     // leads to are counted by bisection on the last one it holds (pages are found from the first
     // on): some thirty walks of the tree at most.
@@ -112,7 +113,9 @@ Page LoadPage(const Document& document, int index) {
     // the full count (a walk of the tree) at every page made drawing a book quadratic.
     if (index < 0 || index >= Call(fz_count_pages, document.get()))
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
-    return Own(fz_load_page, document.get(), index);
+    Page page = Own(fz_load_page, document.get(), index);
+    CheckPageContent(page);
+    return page;
 }
 
 fz_rect BoundPage(const Page& page) { return Call(fz_bound_page, page.get()); }

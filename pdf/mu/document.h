@@ -19,10 +19,11 @@ Document OpenLockedDocument(const std::wstring& path);
 PdfDocument PdfView(const Document& document);
 
 // The pages that can be loaded: a PDF page tree that claims more pages than it leads to is
-// counted by what it holds. A tree that reaches one node (branch or page) more than once is
-// damaged: throws.
+// counted by what it holds. A tree that reaches one of its branches more than once is damaged:
+// throws.
 int CountPages(const Document& document);
-// Page `index` (0-based); throws for an index outside the document.
+// Page `index` (0-based); throws for an index outside the document and for a page whose content
+// decodes past its budget (pdf/mu/content_budget.h).
 Page LoadPage(const Document& document, int index);
 // The page's box in points with its displayed orientation (MuPDF puts its top-left at 0,0).
 fz_rect BoundPage(const Page& page);

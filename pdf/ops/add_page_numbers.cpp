@@ -1,10 +1,12 @@
 #include "pdf/ops/add_page_numbers.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "pdf/layer/font_registry.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -47,6 +49,7 @@ void NumberPage(const mu::PdfDocument& pdf, int index, int count, const PageNumb
     const PageNumberPoint shown =
         KeepOnPage(PlacePageNumber(position, width, height, textWidth, marginX, marginY), width, height, textWidth);
 
+    mu::CheckPageContent(page.Object());  // read whole to balance its q and Q
     page.WrapContents();
     // Shown coordinates: the text builder takes them into the page's PDF space, turn and crop
     // box included, so the number reads upright where the user sees the page.
@@ -66,8 +69,16 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
-        for (int index = 0; index < count; ++index)
+        // A page object the tree lists again is numbered once, where it first stands: numbering
+        // it again would print both numbers at every listing, and each pass reads all of its
+        // content and the numbers added before, so the work would grow with the square.
+        std::unordered_set<int> numbered;
+        for (int index = 0; index < count; ++index) {
+            const int object = mu::Call(pdf_to_num, mu::Call(pdf_lookup_page_obj, pdf.get(), index));
+            if (object > 0 && !numbered.insert(object).second)
+                continue;
             NumberPage(pdf, index, count, position, format, marginX, marginY, fontName);
+        }
         SavePdf(pdf, output, pdf_default_write_options);
         return true;
     });

@@ -6,6 +6,7 @@
 #include "pdf/layer/insert_image.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -38,6 +39,7 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
             // A fresh record of inserted images per placement: each one stores its picture anew.
             PdfDocTools tools(document);
             PdfPageTools page = LoadPageTools(tools, placement.page - 1);
+            mu::CheckPageContent(page.Object());  // read whole to balance its q and Q
             const fz_rect rect = {static_cast<float>(placement.x), static_cast<float>(placement.y),
                                   static_cast<float>(placement.x + placement.width),
                                   static_cast<float>(placement.y + placement.height)};

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -114,7 +115,8 @@ bool FindArtifactCuts(const std::string& content, std::vector<Cut>& cuts) {
     return artifactsOpen == 0;
 }
 
-// The page's content: its streams joined by a blank, as they are drawn.
+// The page's content: its streams joined by a blank, as they are drawn. Throws for a page whose
+// content decodes past its budget.
 std::string ReadPageContent(pdf_obj* page) {
     pdf_obj* contents = mu::Call(pdf_dict_get, page, PDF_NAME(Contents));
     std::vector<pdf_obj*> streams;
@@ -127,13 +129,14 @@ std::string ReadPageContent(pdf_obj* page) {
     }
     std::string text;
     bool first = true;
+    size_t budget = mu::kPageContentBudget;
     for (pdf_obj* stream : streams) {
         if (!mu::Call(pdf_is_stream, stream))
             continue;
         if (!first)
             text += ' ';
         first = false;
-        const mu::Buffer data = mu::Own(pdf_load_stream, stream);
+        const mu::Buffer data = mu::LoadContentWithin(stream, budget);
         unsigned char* bytes = nullptr;
         const size_t length = mu::Call(fz_buffer_storage, data.get(), &bytes);
         text.append(reinterpret_cast<const char*>(bytes), length);
@@ -175,6 +178,8 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
             return false;
         for (int index = 0; index < count; ++index) {
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
+            // Counted before it is gathered: a page past its budget fails without holding it.
+            mu::CheckPageContent(page.get()->obj);
             std::string cleaned;
             if (!CutArtifactSequences(ReadPageContent(page.get()->obj), cleaned))
                 continue;

@@ -1,27 +1,16 @@
-// A page tree that reaches one node more than once is damaged: a few KB whose branches each list
-// their child twice stand for a billion pages that are all one page. Every operation that counts
-// pages refuses such a file quickly, writes nothing and leaves nothing behind.
+// A page tree that reaches one of its branches more than once is damaged: a few KB whose branches
+// each list their child twice stand for a billion pages that are all one page. Every operation
+// that counts pages refuses such a file quickly, writes nothing and leaves nothing behind. A page
+// object listed many times is no damage, and costs no more than its listings.
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "app/static_tables.h"
 #include "app/text_util.h"
-#include "hostile_bounds.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
-#include "pdf/ops/crop_pages.h"
-#include "pdf/ops/export_pages.h"
-#include "pdf/ops/insert_images.h"
-#include "pdf/ops/merge_files.h"
-#include "pdf/ops/merge_to_one_page.h"
+#include "hostile_operations.h"
 #include "pdf/ops/page_count.h"
-#include "pdf/ops/remove_watermark.h"
-#include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
-#include "pdf/ops/split_file.h"
 #include "pdf_test_support.h"
+#include "tests/fixtures/page_text.h"
 #include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
@@ -69,60 +58,20 @@ struct TreeCase {
 const TreeCase kTrees[] = {
     {"BranchesRepeatedToABillionPages", [] { return RepeatedBranches(30); }},
     {"BranchesRepeatedTo256Pages", [] { return RepeatedBranches(8); }},
-    {"OneBranchListedTwice", [] { return RepeatedBranches(1); }},
-    {"PageListedTwice", [] { return RepeatedPage(2); }},
-    {"PageListed4096Times", [] { return RepeatedPage(4096); }},
+    {"OneBranchListedTwice", [] { return RepeatedBranches(2); }},
 };
 
-// One operation on the file at `input`, writing into `folder` (which holds "seal.png" to stamp);
-// true when it reported success.
-struct OperationCase {
-    const char* name;
-    std::function<bool(const std::wstring& input, const TempFolder& folder)> run;
-};
-
-void PrintTo(const TreeCase& row, std::ostream* os) { *os << row.name; }
-void PrintTo(const OperationCase& row, std::ostream* os) { *os << row.name; }
-
-const CropRect kCrop = {0, 0, 100, 100};
 const PageNumberPosition kBottomCentre = 3;
 const PageNumberFormat kOfTotal = 1;
 
-const OperationCase kOperations[] = {
-    {"Render",
-     [](auto& in, auto& folder) {
-         PageRenderOptions options;
-         options.outDir = folder.Path();
-         options.width = options.height = 100;
-         return !PdfRenderPagesToPng(in, options).empty();
-     }},
-    {"ExportPages", [](auto& in, auto& folder) { return PdfExportPagesAsImages(in, folder.Path()).status == ExportStatus::Written; }},
-    {"Rotate", [](auto& in, auto& folder) { return PdfRotatePages(in, folder.File(L"out.pdf"), 1); }},
-    {"Crop", [](auto& in, auto& folder) { return PdfCropPages(in, folder.File(L"out.pdf"), &kCrop); }},
-    {"Merge", [](auto& in, auto& folder) { return PdfMergeFiles(nullptr, {in, in}, folder.File(L"out.pdf")); }},
-    {"Split",
-     [](auto& in, auto& folder) {
-         std::vector<std::wstring> written;
-         return PdfSplitFile(in, {SplitRun{1, 1, false}}, folder.Path(), written);
-     }},
-    {"SeveralPerSheet",
-     [](auto& in, auto& folder) {
-         NUpOptions options;
-         options.paper = &kPaperSizes.at(4);
-         options.rows = options.cols = 2;
-         return PdfMergeToOnePage({in}, folder.File(L"out.pdf"), options);
-     }},
-    {"Stamp",
-     [](auto& in, auto& folder) {
-         return PdfInsertImages(in, {{folder.File(L"seal.png"), 1, 10, 10, 50, 50}}, folder.File(L"out.pdf"));
-     }},
-    {"Compress", [](auto& in, auto& folder) { return PdfCompress(in, folder.File(L"out.pdf")); }},
-    {"RemoveWatermark", [](auto& in, auto& folder) { return PdfRemoveWatermark(in, folder.File(L"out.pdf")); }},
-    {"PageNumbers",
-     [](auto& in, auto& folder) {
-         return PdfAddPageNumbers(in, folder.File(L"out.pdf"), &kBottomCentre, &kOfTotal, 20, 20, "china-ss");
-     }},
-};
+// The operations that count pages (organizing takes the pages the user listed).
+std::vector<OperationCase> CountingOperations() {
+    std::vector<OperationCase> cases;
+    for (const OperationCase& row : HostileOperations())
+        if (std::string(row.name) != "Organize")
+            cases.push_back(row);
+    return cases;
+}
 
 class RepeatingPageTree : public testing::TestWithParam<std::tuple<TreeCase, OperationCase>> {};
 
@@ -142,7 +91,7 @@ TEST_P(RepeatingPageTree, IsRefusedQuicklyWithNothingWritten) {
     EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepeatingPageTree, testing::Combine(testing::ValuesIn(kTrees), testing::ValuesIn(kOperations)),
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatingPageTree, testing::Combine(testing::ValuesIn(kTrees), testing::ValuesIn(CountingOperations())),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -166,6 +115,49 @@ TEST_P(RepeatingPageTreeCount, IsADamagedFileToTheFileModel) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatingPageTreeCount, testing::ValuesIn(kTrees),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class RepeatedPageObject : public testing::TestWithParam<OperationCase> {};
+
+TEST_P(RepeatedPageObject, IsWorkedOnLikeAnyPage) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"listed.pdf");
+    WriteText(input, RepeatedPage(64));
+    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
+
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] { succeeded = GetParam().run(input, folder); });
+    EXPECT_TRUE(succeeded);
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPageObject, testing::ValuesIn(CountingOperations()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RepeatedPageObject, ThousandsOfListingsAreNumberedWithinBounds) {
+    // Numbering the one object at every listing reads all the numbers added before each time.
+    TempFolder folder;
+    const std::wstring input = folder.File(L"listed.pdf");
+    WriteText(input, RepeatedPage(4096));
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] {
+        succeeded = PdfAddPageNumbers(input, folder.File(L"out.pdf"), &kBottomCentre, &kOfTotal, 20, 20, "china-ss");
+    });
+    EXPECT_TRUE(succeeded);
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+TEST(RepeatedPageObject, IsNumberedOnceWhereItFirstStands) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"listed.pdf");
+    WriteText(input, RepeatedPage(3));
+    const std::wstring output = folder.File(L"out.pdf");
+    ASSERT_TRUE(PdfAddPageNumbers(input, output, &kBottomCentre, &kOfTotal, 20, 20, "china-ss"));
+    EXPECT_EQ(PageCount(output), 3);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(pagetext::PageText(output, index), "1/3") << "page " << index + 1;
+}
 
 TEST(DistinctPageTree, SharedContentAndResourcesAreNoRepeat) {
     // Pages that share one content stream and one resource dictionary are an ordinary tree.
