@@ -7,6 +7,7 @@
 
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/picture_budget.h"
 
 namespace mu {
 
@@ -15,6 +16,9 @@ Document OpenDocument(const std::string& utf8Path) {
     if (Call(fz_needs_password, document.get()) &&
         !Call(fz_authenticate_password, document.get(), ""))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
+    // A picture opened as a document is decoded whole when its page is drawn.
+    if (Call(pdf_specifics, document.get()) == nullptr)
+        CheckPictureFile(utf8Path);
     return document;
 }
 

@@ -8,7 +8,8 @@
 namespace mu {
 
 // Opens any document MuPDF reads (PDF or image) from a UTF-8 path. A document that needs a
-// password other than the empty one is refused: without it every page would come out blank.
+// password other than the empty one is refused: without it every page would come out blank. A
+// picture over the picture budget is refused with mu::PictureTooLarge (pdf/mu/picture_budget.h).
 Document OpenDocument(const std::string& utf8Path);
 Document OpenDocument(const std::wstring& path);
 // Opens a document as it is, password or not: for the callers that check the password
