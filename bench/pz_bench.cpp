@@ -9,6 +9,7 @@
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
+//   pz_bench export-images <in.pdf> <folder>         the images of a PDF into a new folder there
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "app/text_util.h"
 #include "bench_inputs.h"
 #include "pdf/ops/crop_pages.h"
+#include "pdf/ops/export_images.h"
 #include "app/split_rule.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/page_count.h"
@@ -30,7 +32,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule|export-images ...\n");
     return 2;
 }
 
@@ -71,6 +73,8 @@ int Run(const std::vector<std::string>& args) {
                                ToInt(args[5].c_str()), ToInt(args[6].c_str())};
         return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
     }
+    if (command == "export-images" && args.size() == 3)
+        return PdfExportImages(Utf8ToWide(args[1]), Utf8ToWide(args[2])).status == ExportStatus::Written ? 0 : 1;
     if (command == "split-rule" && args.size() == 3) {
         const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;
         const int pages = count ? ToInt(args[1].c_str()) : PdfGetPageCount(Utf8ToWide(args[1]));
