@@ -237,3 +237,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportOverBudget, testing::ValuesIn(kExports),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A page that draws a huge image is no damage: drawing it, MuPDF decodes the image at the size it
+// shows on the page, and redrawing it carries the image's data over undecoded.
+class PageWithAHugeImage : public testing::TestWithParam<OperationCase> {};
+
+TEST_P(PageWithAHugeImage, IsDrawnWithinBounds) {
+    rawpdf::RawPdf pdf;
+    const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8",
+                                    std::string(16, '\x00'));
+    pdf.AddContentPage("q 200 0 0 200 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
+    TempFolder folder;
+    const std::wstring input = folder.File(L"huge.pdf");
+    pdf.Write(WideToUtf8(input));
+    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
+
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] { succeeded = GetParam().run(input, folder); });
+    EXPECT_TRUE(succeeded);
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+std::vector<OperationCase> DrawingOperations() {
+    std::vector<OperationCase> cases;
+    for (const OperationCase& row : HostileOperations())
+        for (const char* name : {"Render", "ExportPages", "Rotate", "Crop", "SeveralPerSheet"})
+            if (std::string(row.name) == name)
+                cases.push_back(row);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageWithAHugeImage, testing::ValuesIn(DrawingOperations()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
