@@ -11,6 +11,7 @@
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
 //   pz_bench page-numbers <in.pdf> <out.pdf> [<font>]  "N/T" at the bottom centre, margin 20,
 //                                                     in "china-ss" unless a font is named
+//   pz_bench export-images <in.pdf> <folder>         the images of a PDF into a new folder there
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "bench_inputs.h"
 #include "pdf/ops/add_page_numbers.h"
 #include "pdf/ops/crop_pages.h"
+#include "pdf/ops/export_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
@@ -32,7 +34,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule|page-numbers ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule|page-numbers|export-images ...\n");
     return 2;
 }
 
@@ -81,6 +83,8 @@ int Run(const std::vector<std::string>& args) {
                    ? 0
                    : 1;
     }
+    if (command == "export-images" && args.size() == 3)
+        return PdfExportImages(Utf8ToWide(args[1]), Utf8ToWide(args[2])).status == ExportStatus::Written ? 0 : 1;
     if (command == "split-rule" && args.size() == 3) {
         const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;
         const int pages = count ? ToInt(args[1].c_str()) : PdfGetPageCount(Utf8ToWide(args[1]));

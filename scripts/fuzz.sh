@@ -55,6 +55,7 @@ run fuzz_split_rule "$root/fuzz/seeds/split_rule"
 run fuzz_settings "$root/fuzz/seeds/settings"
 run fuzz_account_answers "$root/fuzz/seeds/account_answers"
 run fuzz_pdf "${pdf_seeds[@]}"
+run fuzz_pdf_operations "$root/fuzz/seeds/pdf_operations"
 
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: findings in ${failed[*]} (inputs in $findings)" >&2

@@ -52,6 +52,11 @@ void BindLinkClick(ui::Window& window, const wchar_t* name, std::function<void()
     }
 }
 
+// The pictures an export left out for their size, said after the export's own text.
+std::wstring SkippedPicturesText(int skipped) {
+    return skipped > 0 ? L"\n" + std::to_wstring(skipped) + L"张图片过大，无法处理，未导出" : L"";
+}
+
 }  // namespace
 
 std::wstring CBaseWnd::GetLayoutFolder() const {
@@ -327,11 +332,14 @@ void CBaseWnd::SaveIntoFolder(const std::wstring& successText, const std::wstrin
     const ExportResult result = operation(input, folder);
     switch (result.status) {
         case ExportStatus::Written:
-            ShowMsgBox(this, L"成功", successText + result.folder);
+            ShowMsgBox(this, L"成功", successText + result.folder + SkippedPicturesText(result.skipped));
             ShowInExplorer(result.folder);
             break;
         case ExportStatus::NothingToExport:
-            ShowMsgBox(this, L"提示", L"该PDF文件中没有可导出的图片");
+            if (result.skipped > 0)
+                ShowMsgBox(this, kErrorTitle, L"图片过大，无法处理" + SkippedPicturesText(result.skipped));
+            else
+                ShowMsgBox(this, L"提示", L"该PDF文件中没有可导出的图片");
             break;
         case ExportStatus::Failed:
             ShowMsgBox(this, kErrorTitle, failureText);

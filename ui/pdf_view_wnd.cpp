@@ -17,6 +17,7 @@
 #include "kit/image/image_attribute.h"
 #include "kit/window/global_manager.h"
 #include "pdf/ops/insert_images.h"
+#include "pdf/ops/picture_check.h"
 #include "pdf/ops/render_pages.h"
 #include "ui/draggable_control_ui.h"
 #include "ui/msg_box.h"
@@ -314,6 +315,12 @@ void CPdfViewWnd::ClearFile() {
 void CPdfViewWnd::SavePdf() {
     if (!CheckFileChosen(L"请选择要编辑的PDF文件"))
         return;
+    for (const PlacedImage& placed : placedImages) {
+        if (!PictureFitsBudget(placed.imagePath)) {
+            ShowMsgBox(this, kErrorTitle, L"图片过大，无法处理");
+            return;
+        }
+    }
     const std::wstring output = AskSavePath(L"编辑PDF", L"_编辑.pdf");
     if (output.empty())
         return;

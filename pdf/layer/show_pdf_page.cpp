@@ -12,6 +12,7 @@
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
 #include "pdf/layer/resource_scan.h"
+#include "pdf/mu/content_budget.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void AppendText(const mu::Buffer& buffer, const std::string& text) {
 
 mu::Buffer GetPageContentsBuffer(pdf_obj* page) {
     pdf_obj* contents = mu::Call(pdf_dict_get, page, PDF_NAME(Contents));
+    size_t budget = mu::kPageContentBudget;
     if (mu::Call(pdf_is_array, contents)) {
         mu::Buffer buffer = mu::Own(fz_new_buffer, size_t{1024});
         const int count = mu::Call(pdf_array_len, contents);
@@ -92,14 +94,14 @@ mu::Buffer GetPageContentsBuffer(pdf_obj* page) {
                 mu::Call(fz_append_byte, buffer.get(), ' ');
             pdf_obj* element = mu::Call(pdf_array_get, contents, i);
             if (mu::Call(pdf_is_stream, element)) {
-                const mu::Buffer data = mu::Own(pdf_load_stream, element);
+                const mu::Buffer data = mu::LoadContentWithin(element, budget);
                 mu::Call(fz_append_buffer, buffer.get(), data.get());
             }
         }
         return buffer;
     }
     if (mu::Call(pdf_is_stream, contents))
-        return mu::Own(pdf_load_stream, contents);
+        return mu::LoadContentWithin(contents, budget);
     return mu::Own(fz_new_buffer, size_t{0});
 }
 
@@ -116,6 +118,8 @@ fz_matrix ComputeShowPageMatrix(const fz_rect& source, const fz_rect& target) {
 
 mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft_map* map) {
     pdf_obj* page = sourcePage->obj;
+    // Counted before anything is copied or gathered: a page past its budget fails holding nothing.
+    mu::CheckPageContent(page);
     const fz_rect mediaBox = mu::Call(pdf_to_rect, mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(MediaBox)));
     pdf_obj* sourceResources = mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(Resources));
     mu::Object resources;

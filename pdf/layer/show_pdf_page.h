@@ -26,7 +26,8 @@ mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft
 
 // The decoded content of a page dictionary: its one stream, or the streams of its /Contents
 // array joined by one blank (written before every element after the first, also one that is no
-// stream); empty without /Contents.
+// stream); empty without /Contents. Throws for content that decodes past the page's budget
+// (pdf/mu/content_budget.h).
 mu::Buffer GetPageContentsBuffer(pdf_obj* page);
 
 // The matrix that scales `source` uniformly by the smaller of the two ratios and puts its centre

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "pdf/layer/font_registry.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -59,6 +61,7 @@ void NumberPage(PdfDocTools& tools, int index, int count, const PageNumberPositi
     const PageNumberPoint shown =
         KeepOnPage(PlacePageNumber(position, width, height, textWidth, marginX, marginY), width, height, textWidth);
 
+    mu::CheckPageContent(page.Object());  // read whole to balance its q and Q
     page.WrapContents();
     // Shown coordinates: the text builder takes them into the page's PDF space, turn and crop
     // box included, so the number reads upright where the user sees the page.
@@ -75,12 +78,20 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         RefuseInputAsOutput(output, {input});
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        const int count = mu::Call(pdf_count_pages, pdf.get());
+        const int count = mu::CountPages(document);
         if (count == 0)
             return false;
         PdfDocTools tools(pdf);
-        for (int index = 0; index < count; ++index)
+        // A page object the tree lists again is numbered once, where it first stands: numbering
+        // it again would print both numbers at every listing, and each pass reads all of its
+        // content and the numbers added before, so the work would grow with the square.
+        std::unordered_set<int> numbered;
+        for (int index = 0; index < count; ++index) {
+            const int object = mu::Call(pdf_to_num, mu::Call(pdf_lookup_page_obj, pdf.get(), index));
+            if (object > 0 && !numbered.insert(object).second)
+                continue;
             NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
+        }
         SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });

@@ -5,6 +5,7 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/layer/pdf_doc_tools.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -17,6 +18,10 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
+        // The save cleans every page's content: a page whose content decodes past its budget is
+        // refused before that.
+        for (int index = 0; index < count; ++index)
+            mu::CheckPageContent(mu::Call(pdf_lookup_page_obj, pdf.get(), index));
         // Compressed in memory first: when that gains nothing, the output is the input's own bytes.
         const mu::Buffer compressed = mu::Own(fz_new_buffer, static_cast<size_t>(64 * 1024));
         {

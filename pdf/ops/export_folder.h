@@ -19,6 +19,7 @@ struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
     std::wstring folder;  // the folder written into; empty unless Written
     int files = 0;        // pictures written
+    int skipped = 0;      // pictures over the picture budget, left out
 };
 
 class ExportFolder {

@@ -12,9 +12,15 @@ bool ImagesToPdf(const std::vector<std::wstring>& images, const std::wstring& ou
         WriteRedrawnPdf(output, images, [&](const mu::DocumentWriter& writer) {
             for (const std::wstring& image : images) {
                 const mu::Document document = mu::OpenDocument(image);
-                if (mu::CountPages(document) == 0)
+                const int count = mu::CountPages(document);
+                if (count == 0)
                     throw mu::Error(FZ_ERROR_GENERIC, "image without pages");
-                mu::Call(fz_write_document, writer.get(), document.get());
+                // Page by page rather than fz_write_document, which leaves a page that fails to
+                // draw open in the writer.
+                for (int index = 0; index < count; ++index) {
+                    const mu::Page page = mu::LoadPage(document, index);
+                    WritePage(writer, page, mu::BoundPage(page), fz_identity);
+                }
             }
         });
         return true;

@@ -18,7 +18,8 @@ struct ImagePlacement {
 // over the page content in list order (a later one covers an earlier one), upright on turned
 // pages, keeping the pictures' transparency; no placements give a plain copy. False, with
 // nothing written, when the input cannot be opened or needs a password, when a placement's
-// picture cannot be read, its page does not exist or its rectangle has no area, when `output`
+// picture cannot be read or is over the picture budget (PictureFitsBudget), its page does not
+// exist or its rectangle has no area, when `output`
 // is the input, or when the output cannot be written. Never throws; UI thread or worker.
 bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement>& placements,
                      const std::wstring& output);

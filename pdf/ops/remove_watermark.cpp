@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/lex_buffer.h"
 #include "pdf/ops/operation_guard.h"
@@ -231,7 +232,8 @@ std::string KeptState(const std::string& content, const std::vector<Operation>& 
     return joined;
 }
 
-// The page's content: its streams joined by a blank, as they are drawn.
+// The page's content: its streams joined by a blank, as they are drawn. Throws for a page whose
+// content decodes past its budget.
 std::string ReadPageContent(pdf_obj* page) {
     pdf_obj* contents = mu::Call(pdf_dict_get, page, PDF_NAME(Contents));
     std::vector<pdf_obj*> streams;
@@ -244,13 +246,14 @@ std::string ReadPageContent(pdf_obj* page) {
     }
     std::string text;
     bool first = true;
+    size_t budget = mu::kPageContentBudget;
     for (pdf_obj* stream : streams) {
         if (!mu::Call(pdf_is_stream, stream))
             continue;
         if (!first)
             text += ' ';
         first = false;
-        const mu::Buffer data = mu::Own(pdf_load_stream, stream);
+        const mu::Buffer data = mu::LoadContentWithin(stream, budget);
         unsigned char* bytes = nullptr;
         const size_t length = mu::Call(fz_buffer_storage, data.get(), &bytes);
         text.append(reinterpret_cast<const char*>(bytes), length);
@@ -323,6 +326,9 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
             return false;
         for (int index = 0; index < count; ++index) {
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
+            // Counted before the filter or the cut gathers it: a page past its budget fails
+            // without holding it.
+            mu::CheckPageContent(page.get()->obj);
             NormalisePageContent(pdf, page, index);
             std::string cleaned;
             if (!CutArtifactSequences(ReadPageContent(page.get()->obj), cleaned))
