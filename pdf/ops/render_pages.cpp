@@ -149,11 +149,18 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
         const size_t before = reported;
         while (reported < done.size() && done[reported] != 0)
             ++reported;
-        if (reported > before && failure.empty()) {
+        if (reported > before && failure.empty() && !stop) {
             lock.unlock();
-            for (size_t unit = before + 1; unit <= reported; ++unit)
+            // A report may be what cancels (the caller's progress callback): none follows it,
+            // and the workers take no further page.
+            for (size_t unit = before + 1; unit <= reported && !IsCancelled(options.cancel); ++unit)
                 ReportProgress(options.progress, total, static_cast<int>(unit));
             lock.lock();
+            if (IsCancelled(options.cancel))
+                stop = true;
+            // Pages may have been finished while the reports ran, the last ones too: count again
+            // before deciding that the workers are done.
+            continue;
         }
         if (running == 0)
             break;
@@ -163,7 +170,8 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
         worker.join();
     if (!failure.empty())
         throw std::runtime_error(failure);
-    if (reported < jobs.size())
+    // Cancelled before the end, even after the last page was drawn: the render failed.
+    if (reported < jobs.size() || IsCancelled(options.cancel))
         throw std::runtime_error("cancelled");
 }
 
@@ -213,6 +221,8 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
                     RenderPage(document, job.index, options, job.picture);
                 ReportProgress(options.progress, total, job.index - first + 1);
             }
+            if (IsCancelled(options.cancel))
+                throw std::runtime_error("cancelled");
         }
         for (PageJob& job : jobs)
             pictures.push_back(std::move(job.picture));
