@@ -235,9 +235,23 @@ TEST_F(PdfViewWndTest, APictureLargerThanThePageStartsFittedIntoIt) {
     EXPECT_EQ(window.GetPlacedImages()[0].pageRect, (ui::UiRect{0, 0, 300, 40}));
 }
 
-TEST_F(PdfViewWndTest, ASignatureIsPlacedFromATransparentCopy) {
+// A signature on white paper and one on a transparent sheet: both are placed from a transparent
+// copy through which the page shows, with their ink kept.
+struct SignatureCase {
+    const char* name;
+    void (*write)(const std::wstring& path, int width, int height);
+};
+
+const SignatureCase kSignatures[] = {
+    {"WhitePaper", uitest::WriteSignaturePng},
+    {"TransparentSheet", uitest::WriteSignatureOnTransparentPng},
+};
+
+class PdfViewSignatureTest : public PdfViewWndTest, public testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(PdfViewSignatureTest, IsPlacedFromATransparentCopyThatKeepsItsInk) {
     uitest::WriteMarkedPdf(File("form.pdf"), SmallPages(1));
-    uitest::WriteSignaturePng(File("sign.png"), 90, 60);
+    GetParam().write(File("sign.png"), 90, 60);
     Open(File("form.pdf"));
     ASSERT_TRUE(AddPicture(*driver, window, L"add_sign_btn", File("sign.png")));
     ASSERT_EQ(driver->FileDialogs().size(), 1u);
@@ -266,6 +280,9 @@ TEST_F(PdfViewWndTest, ASignatureIsPlacedFromATransparentCopy) {
     EXPECT_EQ(uitest::RenderedPixel(File("signed.pdf"), 0, 80, 50), kRed);
     EXPECT_LT(uitest::RenderedPixel(File("signed.pdf"), 0, 45, 30) >> 16, 0x60u) << "the stroke is ink";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sheets, PdfViewSignatureTest, testing::ValuesIn(kSignatures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PdfViewWndTest, ASecondFileDropsEveryPictureOfTheFirst) {
     uitest::WriteMarkedPdf(File("first.pdf"), SmallPages(2));
