@@ -4,7 +4,9 @@
 
 #include <string>
 
-std::wstring GetFileCacheFolder(const std::wstring& filePath);  // cache/<md5 of content>
+// The page-picture folder of the file's content in this copy's run folder (see page_cache.h),
+// unheld: cache/run-<id>/<md5 of content>.
+std::wstring GetFileCacheFolder(const std::wstring& filePath);
 std::wstring GetCacheFolder(const std::string& name);           // cache/<name>
 std::wstring MakeTempFilePath(const std::wstring& extension);   // cache/temp/<guid>.<ext>
 std::wstring GetUserFolder();                                   // user
