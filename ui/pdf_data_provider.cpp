@@ -17,6 +17,7 @@
 #include "kit/control/progress.h"
 #include "kit/thread/thread_manager.h"
 #include "pdf/ops/is_pdf_file.h"
+#include "pdf/ops/open_failure.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "ui/image_wnd.h"
@@ -332,7 +333,7 @@ bool CPdfDataProvider::AddFileRecord(const std::wstring& path, FileRecord& recor
     if (!skipDuplicateTest) {
         for (const FileRecord& listed : files) {
             if (listed.path == path) {
-                ShowMsgBox(nullptr, L"文件添加重复", L"您已经添加过该文件，无需重复添加");
+                ShowMsgBox(nullptr, L"文件添加重复", NameTheFile(L"您已经添加过该文件，无需重复添加", path));
                 return false;
             }
         }

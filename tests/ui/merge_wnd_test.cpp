@@ -3,6 +3,7 @@
 // merge starts.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,79 @@ TEST_F(MergeRoadTest, AMergeStillQueuedWhenItsWindowClosesWritesNothing) {
         EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "no result box";
     });
     EXPECT_FALSE(fs::exists(output));
+}
+
+// A picture that cannot be read is listed like any other (pictures are counted by their name);
+// the conversion then fails, and its box names that picture.
+struct UnreadablePictureCase {
+    const char* name;
+    const char* file;
+    const char* bytes;
+};
+
+void PrintTo(const UnreadablePictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const UnreadablePictureCase kUnreadablePictures[] = {
+    {"TextNamedPng", "notes.png", "meeting notes, not a picture\n"},
+    {"EmptyJpeg", "empty.jpg", ""},
+};
+
+class MergeImageRoadTest : public ProgramTest, public testing::WithParamInterface<UnreadablePictureCase> {};
+
+TEST_P(MergeImageRoadTest, AFailedConversionNamesThePictureThatCannotBeRead) {
+    StartSignedIn("oPz-merge-0003", "图片用户", false);
+    const fs::path in = temp.Path("pictures");
+    fs::create_directories(in);
+    const std::wstring first = (in / "first.png").wstring();
+    const std::wstring bad = (in / GetParam().file).wstring();
+    const std::wstring last = (in / "last.png").wstring();
+    uitest::WritePng(first, 60, 40);
+    uitest::WriteBytes(bad, GetParam().bytes);
+    uitest::WritePng(last, 60, 40);
+    const fs::path output = temp.Path("pictures.pdf");
+
+    RunProgram([&](ProgramRun& run) {
+        CBaseWnd* window = run.OpenToolWindow(7);
+        ASSERT_NE(window, nullptr);
+        ui::UiPoint at;
+        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
+        ASSERT_TRUE(run.driver.DropFiles(*window, {first, bad, last}, at));
+        ASSERT_EQ(window->files.size(), 3u);
+
+        std::vector<std::wstring> boxes;
+        run.driver.AnswerNextFileDialog({output.wstring()});
+        run.RecordNextBox(boxes);
+        ASSERT_TRUE(run.driver.Click(*window, L"save_btn"));
+        run.Settle();
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"错误提示|合并PDF失败，图片无法读取\n文件：" + bad}));
+        EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "one box";
+        EXPECT_EQ(window->files.size(), 3u) << "the list stays, for the picture to be taken off";
+    });
+    EXPECT_FALSE(fs::exists(output));
+    for (const std::string& name : uitest::FileNamesIn(temp.Wide()))
+        EXPECT_NE(name.rfind(".pz-", 0), 0u) << "a temporary output was left: " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MergeImageRoadTest, testing::ValuesIn(kUnreadablePictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Of several files dropped at once, the one refused is named in its box; the others are listed.
+TEST_F(ToolWindowTest, ARefusedFileAmongDroppedOnesIsNamed) {
+    CMergeWnd window;
+    ASSERT_TRUE(OpenWindow(window));
+    uitest::WriteNumberedPdf(File("a.pdf"), 2);
+    uitest::WriteBytes(File("notes.pdf"), "meeting notes, not a PDF\n");
+    uitest::WriteNumberedPdf(File("b.pdf"), 3);
+    RecordBoxes();
+    ASSERT_TRUE(DropOn(window, L"upload_box", {File("a.pdf"), File("notes.pdf"), File("b.pdf")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"提示");
+    EXPECT_EQ(boxes[0].text, L"选择的文件不是PDF文件\n文件：" + File("notes.pdf"));
+    ASSERT_EQ(window.files.size(), 2u);
+    EXPECT_EQ(window.files[1].name, L"b.pdf");
+    CloseWindow(window);
 }
 
 // ---- the checks before a merge
