@@ -17,8 +17,9 @@ class Image;
 class ListBoxItemOwner {
 public:
     virtual ~ListBoxItemOwner() = default;
-    // The item was clicked: the list updates its selection and fires kEventSelect.
-    virtual void OnItemActivated(Control& item) = 0;
+    // The item was clicked (with the modifier keys held then; none for keys and code): the list
+    // updates its selection and fires kEventSelect.
+    virtual void OnItemActivated(Control& item, unsigned modifiers) = 0;
 };
 
 // The selection flag as lists see it.
@@ -73,7 +74,7 @@ public:
     void Activate() override {
         if (!this->IsEnabled()) return;
         const std::weak_ptr<WeakFlag> alive = this->GetWeakFlag();
-        if (ListBoxItemOwner* owner = GetOwner()) owner->OnItemActivated(*this);
+        if (ListBoxItemOwner* owner = GetOwner()) owner->OnItemActivated(*this, this->GetActivationModifiers());
         if (!alive.expired()) this->SendEvent(kEventClick);
     }
 

@@ -173,7 +173,8 @@ bool VirtualListBox::SelectItem(size_t index) {
     return true;
 }
 
-void VirtualListBox::OnItemActivated(Control& item) {
+void VirtualListBox::OnItemActivated(Control& item, unsigned modifiers) {
+    (void)modifiers;
     VirtualListBoxElement* provider = GetDataProvider();
     const size_t index = GetElementIndex(&item);
     if (!provider || index == kInvalidIndex) return;

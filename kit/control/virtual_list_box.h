@@ -44,7 +44,7 @@ public:
     // Scrolls so that entry `index` is in view.
     void EnsureVisible(size_t index);
 
-    void OnItemActivated(Control& item) override;
+    void OnItemActivated(Control& item, unsigned modifiers) override;
 
 protected:
     UiSize ArrangeItems(const UiRect& rect) override;

@@ -288,6 +288,65 @@ TEST_F(ToolWindowTest, MergeImageWindowWithoutPicturesAsksForThem) {
     CloseWindow(window);
 }
 
+// ---- clicks in the file list: as in every desktop list, then 删除 removes what is selected
+
+struct RowClick {
+    size_t row;
+    unsigned modifiers;
+};
+
+struct FileListClickCase {
+    const char* name;
+    std::vector<RowClick> clicks;
+    std::vector<size_t> selected;
+    std::vector<std::wstring> leftAfterDelete;
+};
+
+void PrintTo(const FileListClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FileListClickCase kFileListClicks[] = {
+    {"PlainClicksSelectOneRowEach", {{0, ui::kModNone}, {1, ui::kModNone}}, {1}, {L"a.pdf", L"c.pdf"}},
+    {"CtrlClickAddsARow", {{0, ui::kModNone}, {2, ui::kModControl}}, {0, 2}, {L"b.pdf"}},
+    {"CtrlClickTakesARowOut", {{0, ui::kModNone}, {1, ui::kModControl}, {0, ui::kModControl}}, {1},
+     {L"a.pdf", L"c.pdf"}},
+    {"ShiftClickSelectsARange", {{0, ui::kModNone}, {2, ui::kModShift}}, {0, 1, 2}, {}},
+    {"ShiftClickFromALaterRow", {{2, ui::kModNone}, {1, ui::kModShift}}, {1, 2}, {L"a.pdf"}},
+};
+
+class FileListClickTest : public ToolWindowTest, public testing::WithParamInterface<FileListClickCase> {};
+
+TEST_P(FileListClickTest, SelectsAsADesktopListDoes) {
+    CMergeWnd window;
+    ASSERT_TRUE(OpenWindow(window));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        uitest::WriteNumberedPdf(File(name), 1);
+        window.AddFile(File(name));
+    }
+    auto* list = driver->Find<ui::ListBox>(window, L"file_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3u);
+    for (const RowClick& click : GetParam().clicks) {
+        window.ArrangeIfNeeded();  // the rows' places, as the window shows them now
+        const ui::UiRect row = list->GetItemAt(click.row)->GetRect();
+        const ui::UiPoint centre{row.left + row.Width() / 2, row.top + row.Height() / 2};
+        ASSERT_TRUE(driver->ClickAt(window, centre, ui::MouseButton::Left, click.modifiers));
+    }
+    EXPECT_EQ(list->GetSelectedItems(), GetParam().selected);
+
+    ASSERT_TRUE(driver->Click(window, L"del_btn"));
+    std::vector<std::wstring> left;
+    for (const FileRecord& file : window.files)
+        left.push_back(file.name);
+    EXPECT_EQ(left, GetParam().leftAfterDelete);
+    EXPECT_EQ(list->GetItemCount(), left.size());
+    CloseWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileListClickTest, testing::ValuesIn(kFileListClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A merge window with two PDFs of 2 and 3 pages listed.
 class MergeWndTest : public ToolWindowTest {
 protected:
