@@ -201,6 +201,8 @@ bool Window::OnKeyDown(Key key, unsigned modifiers) {
                 }
             }
             return false;
+        case Key::Escape:
+            return OnEscape();
         default:
             return false;
     }

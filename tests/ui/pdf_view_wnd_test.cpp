@@ -284,6 +284,40 @@ TEST_P(PdfViewSignatureTest, IsPlacedFromATransparentCopyThatKeepsItsInk) {
 INSTANTIATE_TEST_SUITE_P(Sheets, PdfViewSignatureTest, testing::ValuesIn(kSignatures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The thumbnail list answers Home and End like a desktop list: the first or the last page is
+// selected, scrolled into view and shown large, and the keys keep working from there.
+TEST_F(PdfViewWndTest, HomeAndEndGoToTheFirstAndTheLastPage) {
+    uitest::WriteMarkedPdf(File("long.pdf"), SmallPages(12));
+    Open(File("long.pdf"));
+    const auto clickThumbnail = [&](size_t index) {
+        window.ArrangeIfNeeded();
+        ui::Control* item = list->GetItemForElement(index);
+        ASSERT_NE(item, nullptr);
+        const ui::UiRect r = item->GetRect();
+        ASSERT_TRUE(driver->ClickAt(window, {r.left + r.Width() / 2, r.top + r.Height() / 2}));
+    };
+    clickThumbnail(1);
+    ASSERT_EQ(window.GetCurrentPage(), 1);
+    ASSERT_EQ(list->GetItemForElement(11), nullptr) << "the last page starts out of view";
+
+    struct Step {
+        ui::Key key;
+        int page;
+    };
+    for (const Step& step : {Step{ui::Key::End, 11}, Step{ui::Key::Home, 0}, Step{ui::Key::End, 11}}) {
+        ASSERT_TRUE(driver->PressKey(window, step.key));
+        driver->ProcessEvents();
+        EXPECT_EQ(window.GetCurrentPage(), step.page);
+        EXPECT_TRUE(window.IsItemSelected(static_cast<size_t>(step.page)));
+        ui::Control* shown = list->GetItemForElement(static_cast<size_t>(step.page));
+        ASSERT_NE(shown, nullptr) << "scrolled into view";
+        EXPECT_EQ(window.GetFocusControl(), shown) << "the focus follows, so the next key works";
+        const ui::UiRect view = list->GetRect();
+        EXPECT_GE(shown->GetRect().top, view.top);
+        EXPECT_LE(shown->GetRect().bottom, view.bottom);
+    }
+}
+
 TEST_F(PdfViewWndTest, ASecondFileDropsEveryPictureOfTheFirst) {
     uitest::WriteMarkedPdf(File("first.pdf"), SmallPages(2));
     uitest::WriteMarkedPdf(File("second.pdf"), SmallPages(3));
