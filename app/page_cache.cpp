@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -207,9 +208,8 @@ int RemoveEndedPageCaches(const std::wstring& dataFolder)
             continue;
         // A running copy holds its run folder locked (this one too: each open takes its own lock);
         // the lock also keeps two copies that start together from cleaning the same folder.
-        if (TryLock(fd)) {
+        if (TryLock(fd))
             removed += RemoveTree(entry) ? 1 : 0;
-        }
         ::close(fd);
     }
     return removed;

@@ -22,8 +22,8 @@ struct HeldCacheFolder {
 // when the data folder changes). Empty without a data folder or when it cannot be made.
 std::wstring GetRunCacheFolder();
 
-// The folder for the content named `name` (a file's MD5 text) in the run folder, made. Empty for
-// a name that is not a plain folder name or when it cannot be made. Without a hold it stays until
+// The folder for the content named `name` (a file's MD5 text, lower-case hexadecimal) in the run
+// folder, made. Empty for any other name or when it cannot be made. Without a hold it stays until
 // this copy ends.
 std::wstring GetPageCacheFolder(const std::string& name);
 // The same folder, held.
