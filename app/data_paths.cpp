@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::wstring GetFileCacheFolder(const std::wstring& filePath)
     if (!FileExists(filePath)) {
         return std::wstring();
     }
-    return GetCacheFolder(FileMd5(filePath));
+    return GetPageCacheFolder(FileMd5(filePath));
 }
 
 std::wstring GetCacheFolder(const std::string& name)

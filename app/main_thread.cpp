@@ -6,6 +6,7 @@
 #include "app/file_util.h"
 #include "app/logger.h"
 #include "app/misc_thread.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 #include "app/thread_ids.h"
 #include "kit/host/dialog_service.h"
@@ -47,6 +48,9 @@ void MainThread::OnInit()
     // Tasks posted before the thread runs wait in its queue.
     m_miscThread = std::make_unique<MiscThread>();
     m_miscThread->Start();
+    // Page pictures left by copies of the program that have ended; the first task, off the UI
+    // thread (an old cache may hold many files).
+    ui::ThreadManager::PostTask(kMiscThread, [dataFolder = context.dataFolder] { RemoveEndedPageCaches(dataFolder); });
 
     if (!StartKit()) {
         return;
@@ -120,6 +124,8 @@ void MainThread::OnCleanup()
         m_miscThread->Stop();
         m_miscThread.reset();
     }
+    // No window shows a page any more, and no rendering runs.
+    RemoveOwnRunCacheFolder();
     g_mainWindow = nullptr;
 }
 

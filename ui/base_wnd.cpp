@@ -113,6 +113,15 @@ void CBaseWnd::OnInitWindow() {
     BindLinkClick(*this, L"down_btn", [this] { MoveFileDown(); });
 }
 
+bool CBaseWnd::OnEscape() {
+    ui::Control* closeButton = FindControl(L"cancel_btn");
+    if (closeButton != nullptr && closeButton->IsEnabled())
+        closeButton->Activate();
+    else
+        Close();
+    return true;
+}
+
 // ---- file intake
 
 void CBaseWnd::OnDropFiles(const std::vector<std::wstring>& paths) {
@@ -303,7 +312,16 @@ void CBaseWnd::ShowSaveResult(bool ok, const std::wstring& operationTitle, const
         return;
     }
     ShowMsgBox(this, L"成功", operationTitle + L"完成,保存的文件为：" + output);
-    ShowInExplorer(output);
+    ShowResultInFileManager(output);
+}
+
+void CBaseWnd::ShowResultInFileManager(const std::wstring& path) {
+    const bool folder = FolderExists(path);
+    // The answer may come after the window has closed: the box then has nothing to stand on.
+    ShowInExplorer(path, ToWeakCallback([this, path, folder] {
+        ShowMsgBox(this, L"提示",
+                   (folder ? L"无法打开文件管理器，保存的文件夹在：\n" : L"无法打开文件管理器，保存的文件在：\n") + path);
+    }));
 }
 
 void CBaseWnd::SaveSingleFile(const std::wstring& missingText, const std::wstring& operationTitle,
@@ -333,7 +351,7 @@ void CBaseWnd::SaveIntoFolder(const std::wstring& successText, const std::wstrin
     switch (result.status) {
         case ExportStatus::Written:
             ShowMsgBox(this, L"成功", successText + result.folder + SkippedPicturesText(result.skipped));
-            ShowInExplorer(result.folder);
+            ShowResultInFileManager(result.folder);
             break;
         case ExportStatus::NothingToExport:
             if (result.skipped > 0)

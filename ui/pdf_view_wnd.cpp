@@ -9,6 +9,7 @@
 #include "app/data_paths.h"
 #include "app/dialogs.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/png_util.h"
 #include "kit/control/box.h"
 #include "kit/control/button.h"
@@ -181,7 +182,7 @@ void CPdfViewWnd::ShowPageImage(int page) {
     if (imageCtrl == nullptr)
         return;
     imageCtrl->SetBkImage(L"");
-    const std::wstring folder = documentMd5.empty() ? std::wstring() : GetCacheFolder(documentMd5);
+    const std::wstring folder = documentMd5.empty() ? std::wstring() : GetPageCacheFolder(documentMd5);
     if (folder.empty() || files.empty()) {
         ShowMsgBox(this, kErrorTitle, kPageFailed);
         return;

@@ -195,11 +195,18 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
             doneAhead.erase(doneAhead.begin());
             ++reported;
         }
-        if (reported > before && failure.empty()) {
+        if (reported > before && failure.empty() && !stop) {
             lock.unlock();
-            for (int unit = before + 1; unit <= reported; ++unit)
+            // A report may be what cancels (the caller's progress callback): none follows it,
+            // and the workers take no further page.
+            for (int unit = before + 1; unit <= reported && !IsCancelled(options.cancel); ++unit)
                 ReportProgress(options.progress, range.Total(), unit);
             lock.lock();
+            if (IsCancelled(options.cancel))
+                stop = true;
+            // Pages may have been finished while the reports ran, the last ones too: count again
+            // before deciding that the workers are done.
+            continue;
         }
         if (running == 0)
             break;
@@ -209,7 +216,8 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
         worker.join();
     if (!failure.empty())
         throw std::runtime_error(failure);
-    if (reported < range.Total())
+    // Cancelled before the end, even after the last page was drawn: the render failed.
+    if (reported < range.Total() || IsCancelled(options.cancel))
         throw std::runtime_error("cancelled");
 }
 
@@ -242,6 +250,8 @@ std::vector<std::wstring> RenderPages(const std::wstring& path, PageRenderOption
                 DrawJob(document, range, job, options);
                 ReportProgress(options.progress, total, job + 1);
             }
+            if (IsCancelled(options.cancel))
+                throw std::runtime_error("cancelled");
         }
         pictures.reserve(static_cast<size_t>(total));
         for (int job = 0; job < total; ++job)

@@ -11,6 +11,7 @@
 
 #include "app/app_context.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 #include "kit/control/box.h"
 #include "kit/control/label.h"
@@ -342,7 +343,7 @@ TEST_F(CropWndTest, AFileWithoutAPictureClearsTheOldOneAndCannotBeSaved) {
     page.height = 240;
     uitest::WriteMarkedPdf(File("second.pdf"), {page});
     const std::wstring blocked =
-        CAppContext::Instance().dataFolder + L"/cache/" + Utf8ToWide(FileMd5(File("second.pdf")));
+        GetRunCacheFolder() + L"/" + Utf8ToWide(FileMd5(File("second.pdf")));
     uitest::WriteBytes(blocked, "in the way");
 
     RecordBoxes();

@@ -94,12 +94,22 @@ void WriteTransparentPng(const std::wstring& path, int width, int height, unsign
     });
 }
 
+// A wave through the middle: it crosses the centre line at the middle of the picture.
+bool IsSignatureInk(int x, int y, int width, int height) {
+    const double wave = height / 2.0 + height / 5.0 * std::sin(x * 4 * M_PI / width);
+    return x >= width / 10 && x < width - width / 10 && std::abs(y - wave) < 2.5;
+}
+
 void WriteSignaturePng(const std::wstring& path, int width, int height) {
-    // A wave through the middle: it crosses the centre line at the middle of the picture.
     SavePng(path, width, height, false, [=](int x, int y, unsigned char* px) {
-        const double wave = height / 2.0 + height / 5.0 * std::sin(x * 4 * M_PI / width);
-        const bool ink = x >= width / 10 && x < width - width / 10 && std::abs(y - wave) < 2.5;
-        px[0] = px[1] = px[2] = ink ? 0 : 255;
+        px[0] = px[1] = px[2] = IsSignatureInk(x, y, width, height) ? 0 : 255;
+    });
+}
+
+void WriteSignatureOnTransparentPng(const std::wstring& path, int width, int height) {
+    SavePng(path, width, height, true, [=](int x, int y, unsigned char* px) {
+        px[0] = px[1] = px[2] = 0;
+        px[3] = IsSignatureInk(x, y, width, height) ? 255 : 0;
     });
 }
 
