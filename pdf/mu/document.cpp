@@ -7,10 +7,12 @@
 
 namespace mu {
 
-Document OpenDocument(const std::string& utf8Path) {
+Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
+
+Document OpenDocument(const std::string& utf8Path, const char* password) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
-        !Call(fz_authenticate_password, document.get(), ""))
+        !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
     return document;
 }
@@ -27,6 +29,10 @@ std::string DocumentPath(const std::wstring& path) {
 }  // namespace
 
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenDocument(const std::wstring& path, const char* password) {
+    return OpenDocument(DocumentPath(path), password);
+}
 
 Document OpenLockedDocument(const std::wstring& path) {
     return Own(fz_open_document, DocumentPath(path).c_str());

@@ -16,9 +16,7 @@ bool PdfDecryptFile(const std::wstring& input, const std::wstring& output, const
             throw std::invalid_argument("the password does not open the document");
         pdf_write_options options = pdf_default_write_options;
         options.do_encrypt = PDF_ENCRYPT_NONE;
-        PendingFile file(output);
-        mu::Call(pdf_write_document, pdf.get(), file.Output(), &options);
-        file.Commit();
+        SavePdf(pdf, output, options);
         return true;
     });
 }

@@ -7,6 +7,7 @@
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
@@ -31,6 +32,8 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
         RefuseInputAsOutput(output, {input});
         const mu::Document opened = mu::OpenDocument(input);
         const mu::PdfDocument document = mu::PdfView(opened);
+        // A picture may go on a page readers show blank because its object is unreadable.
+        MakePageTreeHonest(document);
         const int pageCount = mu::CountPages(opened);
         for (const ImagePlacement& placement : placements)
             CheckPlacement(placement, pageCount);
@@ -48,9 +51,13 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
             if (page.InsertImage(rect, options) <= 0)
                 throw std::runtime_error("picture not drawn");
         }
-        PendingFile file(output);
-        PdfDocTools(document).Save(file.Output(), std::string(), std::string());
-        file.Commit();
+        // MuPDF's default options: nothing renumbered or cleaned, so an owner's encryption stays
+        // readable and deeply nested content is never rewritten. New streams are compressed: a
+        // photo is otherwise stored as raw pixels.
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        options.do_compress_images = 1;
+        SavePdf(document, output, options);
         return true;
     });
 }
