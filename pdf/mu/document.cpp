@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_nesting.h"
 
 namespace mu {
 
@@ -14,6 +15,9 @@ Document OpenDocument(const std::string& utf8Path, const char* password) {
     if (Call(fz_needs_password, document.get()) &&
         !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
+    // Before anything loads a page: loading one already follows its content's nesting.
+    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
+        RefuseDeepContentNesting(pdf);
     return document;
 }
 
