@@ -200,7 +200,10 @@ bool IsPdf(const std::wstring& path) { return path.size() > 4 && path.substr(pat
 Picture FirstPicture(const std::wstring& path, const std::string& password) {
     if (!IsPdf(path))
         return LoadPicture(path);
-    const mu::Document document = mu::OpenDocument(WideToUtf8(path), password.c_str());
+    const mu::Document document = mu::OpenLockedDocument(path);
+    if (mu::Call(fz_needs_password, document.get()) &&
+        !mu::Call(fz_authenticate_password, document.get(), password.c_str()))
+        throw mu::Error(FZ_ERROR_GENERIC, "the output does not open with its password");
     const mu::Page page = mu::LoadPage(document, 0);
     const mu::Pixmap pixmap =
         mu::Own(fz_new_pixmap_from_page, page.get(), fz_identity, mu::Call(fz_device_rgb), 0);

@@ -108,9 +108,13 @@ struct Fixture {
     int pages;  // as readers show them
 };
 
-// Three blank pages of one size and one page drawing the same shared content: page objects
-// that read the same, which MuPDF 1.21 merges into one when it removes duplicates.
+// Three blank pages of one size and two drawing one shared content: page objects that read the
+// same, which MuPDF 1.21 merges into one when it removes duplicates. The content is long and
+// uncompressed, so that compressing gains and the rewrite is kept.
 std::string AlikePagesFixture() {
+    std::string content;
+    for (int i = 0; i < 400; ++i)
+        content += "1 0 0 rg 0 0 50 50 re f\n";
     return rawpdf::FileFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>",
@@ -119,7 +123,7 @@ std::string AlikePagesFixture() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 8 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 8 0 R >>",
-        "<< /Length 24 >>\nstream\n1 0 0 rg 0 0 50 50 re f\nendstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
     });
 }
 
