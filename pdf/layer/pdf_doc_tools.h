@@ -37,8 +37,9 @@ public:
     FontInfo FindFontInfo(int xref) const;
 
     // Writes the document to `path` (UTF-8) with the layer's fixed options: garbage collected,
-    // streams compressed, content cleaned. An encrypted document keeps its encryption; an
-    // unencrypted one is written unencrypted. Throws for a locked document or a failed save.
+    // streams compressed, content cleaned. An encrypted document keeps its encryption (then
+    // unused objects are dropped but nothing is renumbered or merged); an unencrypted one is
+    // written unencrypted. Throws for a locked document or a failed save.
     void Save(const std::string& path, const std::string& ownerPassword,
               const std::string& userPassword);
     // The same into an open output (a pending file's), which is not closed here.

@@ -7,17 +7,23 @@
 
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/content_nesting.h"
 #include "pdf/mu/picture_budget.h"
 
 namespace mu {
 
-Document OpenDocument(const std::string& utf8Path) {
+Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
+
+Document OpenDocument(const std::string& utf8Path, const char* password) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
-        !Call(fz_authenticate_password, document.get(), ""))
+        !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
-    // A picture opened as a document is decoded whole when its page is drawn.
-    if (Call(pdf_specifics, document.get()) == nullptr)
+    // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
+    // is followed as deep as it nests as soon as a page loads.
+    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
+        RefuseDeepContentNesting(pdf);
+    else
         CheckPictureFile(utf8Path);
     return document;
 }
@@ -34,6 +40,10 @@ std::string DocumentPath(const std::wstring& path) {
 }  // namespace
 
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenDocument(const std::wstring& path, const char* password) {
+    return OpenDocument(DocumentPath(path), password);
+}
 
 Document OpenLockedDocument(const std::wstring& path) {
     return Own(fz_open_document, DocumentPath(path).c_str());

@@ -11,6 +11,7 @@
 #include "pdf/layer/pdf_page_tools.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
@@ -78,6 +79,9 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         RefuseInputAsOutput(output, {input});
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
+        // Numbers go on the pages readers show: one whose object is unreadable becomes a blank
+        // page first, and the count is what the tree holds, not what it claims.
+        MakePageTreeHonest(pdf);
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;

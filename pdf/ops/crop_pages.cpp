@@ -37,6 +37,7 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
                 // left and bottom edges, so the content moves right by x0 and up by y0.
                 WritePage(writer, page, box, fz_translate(box.x0, -box.y0));
             }
+            return count;
         });
         return true;
     });

@@ -16,24 +16,27 @@ bool ImagesToPdf(const std::vector<std::wstring>& images, const std::wstring& ou
     const bool written = RunOperation("ImagesToPdf", false, [&] {
         RefuseInputAsOutput(output, images);
         WriteRedrawnPdf(output, images, [&](const mu::DocumentWriter& writer) {
+            int written = 0;
             for (const std::wstring& image : images) {
                 try {
                     const mu::Document document = mu::OpenDocument(image);
-                    const int count = mu::CountPages(document);
-                    if (count == 0)
+                    const int pages = mu::CountPages(document);
+                    if (pages == 0)
                         throw mu::Error(FZ_ERROR_GENERIC, "image without pages");
                     // Page by page rather than fz_write_document, which leaves a page that fails
                     // to draw open in the writer.
-                    for (int index = 0; index < count; ++index) {
+                    for (int index = 0; index < pages; ++index) {
                         const mu::Page page = mu::LoadPage(document, index);
                         WritePage(writer, page, mu::BoundPage(page), fz_identity);
                     }
+                    written += pages;
                 } catch (const std::exception& error) {
                     // The log line names the picture as well as the reason.
                     failedImage = image;
                     throw std::runtime_error(WideToUtf8(image) + ": " + error.what());
                 }
             }
+            return written;
         });
         return true;
     });

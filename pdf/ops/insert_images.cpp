@@ -9,6 +9,7 @@
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/picture_budget.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
@@ -34,6 +35,8 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
         RefuseInputAsOutput(output, {input});
         const mu::Document opened = mu::OpenDocument(input);
         const mu::PdfDocument document = mu::PdfView(opened);
+        // A picture may go on a page readers show blank because its object is unreadable.
+        MakePageTreeHonest(document);
         const int pageCount = mu::CountPages(opened);
         for (const ImagePlacement& placement : placements)
             CheckPlacement(placement, pageCount);
@@ -55,9 +58,13 @@ bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement
         std::vector<std::wstring> sources = {input};
         for (const ImagePlacement& placement : placements)
             sources.push_back(placement.imagePath);
-        PendingFile file(output, sources);
-        PdfDocTools(document).Save(file.Output(), std::string(), std::string());
-        file.Commit();
+        // MuPDF's default options: nothing renumbered or cleaned, so an owner's encryption stays
+        // readable and deeply nested content is never rewritten. New streams are compressed: a
+        // photo is otherwise stored as raw pixels.
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        options.do_compress_images = 1;
+        SavePdf(document, output, options, sources);
         return true;
     });
 }

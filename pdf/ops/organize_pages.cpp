@@ -20,6 +20,7 @@ bool PdfOrganizePages(const std::wstring& output, const std::vector<std::wstring
                 WriteTurnedPage(writer, mu::LoadPage(document, record.pageIndex),
                                 NormalizeQuarterTurns(record.quarterTurns));
             }
+            return static_cast<int>(pages.size());
         });
         return true;
     });

@@ -245,30 +245,23 @@ void PendingFile::SetOutputMode(mode_t mode) {
         throw std::system_error(error, std::generic_category(), "cannot set the output's mode");
 }
 
-mu::Document PendingFile::OpenWritten() {
+mu::Document PendingFile::OpenWritten(const char* password) {
     if (fd < 0)
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output closed");
     FinishWriting();
     // Through our own descriptor's entry, so the file read is the file written.
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    return mu::OpenDocument(own);
+    return password != nullptr ? mu::OpenDocument(own, password) : mu::OpenDocument(own);
 }
 
-void CheckWrittenPdf(PendingFile& file, int pageCount) {
-    if (mu::CountPages(file.OpenWritten()) != pageCount)
-        throw mu::Error(FZ_ERROR_GENERIC, "the written document lost pages");
+void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password) {
+    CheckWrittenDocument(file.OpenWritten(password), expected);
 }
 
 void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options,
              const std::vector<std::wstring>& sources) {
-    // Counted before the save: collecting garbage rewrites the document in memory too, and on a
-    // damaged file MuPDF had to repair it can drop pages along with the garbage.
-    const int pageCount = mu::CountPages(mu::Document::Keep(&document.get()->super));
     PendingFile file(output, sources);
-    pdf_write_options written = options;
-    mu::Call(pdf_write_document, document.get(), file.Output(), &written);
-    // Pages lost, or an encrypted copy that does not open at all: a failure, not a result.
-    CheckWrittenPdf(file, pageCount);
+    WriteCheckedPdf(document, file, options);
     file.Commit();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/mu/handles.h"
+#include "pdf/ops/written_pdf_check.h"
 
 // Who a file is, whatever name it has meanwhile.
 struct FileIdentity {
@@ -55,8 +56,8 @@ public:
     // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
     std::wstring CommitAsNew();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
-    // by name), to check what was written. Throws mu::Error.
-    mu::Document OpenWritten();
+    // by name), to check what was written; with `password` when one is given. Throws mu::Error.
+    mu::Document OpenWritten(const char* password = nullptr);
 
     // Finishes writing and gives the descriptor back early, for callers that hold many files
     // until they commit them together. Throws std::system_error.
@@ -85,14 +86,16 @@ private:
     bool committed = false;
 };
 
-// Throws mu::Error unless the finished temporary PDF of `file` opens without a password and has
-// `pageCount` pages. Re-saving an encrypted input that MuPDF 1.21 had to repair can give a file
-// nobody can open; that must be a failure, not a result.
-void CheckWrittenPdf(PendingFile& file, int pageCount);
+// Throws mu::Error unless the finished temporary PDF of `file` opens (with `password` when it is
+// encrypted anew, else without one) and passes CheckWrittenDocument. Re-saving an encrypted input
+// that MuPDF 1.21 had to repair can give a file nobody can open, or one whose pages are blank;
+// that must be a failure, not a result.
+void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password = nullptr);
 
-// Saves `document` with `options` at `output` through a PendingFile; the written file must pass
-// CheckWrittenPdf with the document's page count. `sources` are the files the document was made
-// from (see PendingFile). Throws mu::Error or std::system_error; `output` is then left as it was.
+// Saves `document` with `options` at `output` through a PendingFile (WriteCheckedPdf): the page
+// tree made honest, the written file checked against the document's pages. `sources` are the
+// files the document was made from (see PendingFile). Throws mu::Error or std::system_error;
+// `output` is then left as it was.
 void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options,
              const std::vector<std::wstring>& sources);
 

@@ -15,6 +15,7 @@ bool PdfRotatePages(const std::wstring& input, const std::wstring& output, int q
         WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index)
                 WriteTurnedPage(writer, mu::LoadPage(document, index), turns);
+            return count;
         });
         return true;
     });

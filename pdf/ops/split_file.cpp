@@ -79,8 +79,7 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
             const std::wstring output = MakeUniquePath(folder + L"/" + stem + L"_" +
                                                        std::to_wstring(number) + L".pdf");
             PendingFile& file = documents.Add(output);
-            pdf_write_options options = pdf_default_write_options;
-            mu::Call(pdf_write_document, part.get(), file.Output(), &options);
+            WriteCheckedPdf(part, file, pdf_default_write_options);
             // A rule may ask for thousands of documents: no descriptor stays open for each.
             file.CloseFinished();
             return true;
