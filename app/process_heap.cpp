@@ -4,9 +4,9 @@
 
 namespace {
 
-// Freed memory at the heap's top is given back only beyond this much: more than the buffers of
-// the streams a page opens and closes, bounded so that an idle program after a large document
-// does not hold its peak for ever.
+// Freed memory at the top of a heap (the main one and each thread's) is given back only beyond
+// this much: far more than the buffers of the streams a page opens and closes. What is kept is
+// never more than an operation's own peak, and a larger peak shrinks back to this.
 constexpr int kTrimThresholdBytes = 64 * 1024 * 1024;
 // Each growth of the heap takes this much more than asked, so the heap grows in few steps.
 constexpr int kTopPadBytes = 16 * 1024 * 1024;

@@ -10,6 +10,7 @@
 #
 #   bash bench/run.sh [work folder]      (default: a fresh temporary folder, removed afterwards)
 #   PZ_BENCH_RUNS=5 PZ_BENCH_CPUS=0-3 bash bench/run.sh
+#   PZ_BENCH_ONLY='rotate|crop' bash bench/run.sh     (only the rows whose job matches)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -108,6 +109,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # pair <job> <peer name> <our output> <peer output> <our command> -- <peer command>
 pair() {
   local job="$1" peer="$2" ours_out="$3" peer_out="$4"; shift 4
+  [[ -z "${PZ_BENCH_ONLY:-}" || "$job" =~ $PZ_BENCH_ONLY ]] || return 0
   local ours=() theirs=() seen=0 arg
   for arg in "$@"; do
     if [[ $seen -eq 0 && "$arg" == "--" ]]; then seen=1; continue; fi
