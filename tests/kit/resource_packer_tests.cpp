@@ -122,6 +122,25 @@ TEST(PackResourceArchive, HoldsOneEntryEncryptedWithAes) {
     EXPECT_TRUE(reader->Exists("resources/themes/default/global.xml"));
 }
 
+// An archive of the packed form whose one entry decrypts to something that is no zip.
+TEST(PackResourceArchive, PackedEntryThatIsNoArchiveFailsCleanly) {
+    kittest::TempDir dir;
+    const fs::path archive = dir.Path() / "resources.zip";
+    int code = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    static const char junk[] = "PK\x03\x04 not really an archive";
+    zip_source_t* source = zip_source_buffer(zip, junk, sizeof(junk) - 1, 0);
+    const zip_int64_t index = zip_file_add(zip, ui::kPackedResourcesEntry, source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, kPassword.c_str()), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+
+    std::string error;
+    EXPECT_EQ(ui::ZipResourceReader::Open(archive.string(), kPassword, &error), nullptr);
+    EXPECT_EQ(error, "archive cannot be opened");
+}
+
 TEST(PackResourceArchive, RefusesAnEmptyPasswordAndAMissingFolder) {
     kittest::TempDir dir;
     std::string error;
