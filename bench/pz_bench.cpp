@@ -24,9 +24,9 @@
 
 #include "app/process_heap.h"
 #include "app/split_rule.h"
+#include "app/static_tables.h"
 #include "app/text_util.h"
 #include "bench_inputs.h"
-#include "app/static_tables.h"
 #include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/decrypt_file.h"
@@ -73,8 +73,12 @@ int Run(const std::vector<std::string>& args) {
         }
         return PdfRenderPagesToPng(Utf8ToWide(args[1]), options).empty() ? 1 : 0;
     }
-    if (command == "merge" && args.size() >= 3)
-        return PdfMergeFiles(nullptr, WidePaths(args, 2), Utf8ToWide(args[1])) ? 0 : 1;
+    if (command == "merge" && args.size() >= 3) {
+        std::vector<std::wstring> inputs;
+        for (size_t i = 2; i < args.size(); ++i)
+            inputs.push_back(Utf8ToWide(args[i]));
+        return PdfMergeFiles(nullptr, inputs, Utf8ToWide(args[1])) ? 0 : 1;
+    }
     if (command == "split" && args.size() == 4) {
         const std::wstring input = Utf8ToWide(args[1]);
         std::vector<std::wstring> written;
