@@ -40,10 +40,9 @@ void FillStandardFontCache(fz_context* ctx) {
         "Times-Roman", "Times-Italic",     "Times-Bold",        "Times-BoldItalic",
         "Symbol",      "ZapfDingbats"};
     for (const char* name : kNames) {
-        fz_font* font = nullptr;
-        fz_try(ctx) { font = fz_new_base14_font(ctx, name); }
-        fz_catch(ctx) { font = nullptr; }  // made on demand later
-        fz_drop_font(ctx, font);
+        // Nothing made inside the try outlives it: a value kept across the jump is undefined.
+        fz_try(ctx) { fz_drop_font(ctx, fz_new_base14_font(ctx, name)); }
+        fz_catch(ctx) {}  // made on demand later
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(MergeRoadTest, ImagesBecomeOnePagePerImageInListOrder) {
     const std::vector<int> widths = {300, 100, 200};
     std::vector<std::wstring> pictures;
     for (size_t i = 0; i < widths.size(); ++i) {
-        pictures.push_back((in / ("p" + std::to_string(i) + ".png")).wstring());
+        pictures.push_back((in / std::string("p").append(std::to_string(i)).append(".png")).wstring());
         uitest::WritePng(pictures.back(), widths[i], 50);
     }
     const fs::path output = temp.Path("pictures.pdf");

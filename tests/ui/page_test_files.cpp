@@ -64,7 +64,8 @@ void WriteMarkedPdf(const std::wstring& path, const std::vector<MarkedPage>& pag
                           " /Contents " + std::to_string(4 + 2 * p) + " 0 R >>");
         std::string content = "1 1 1 rg 0 0 " + std::to_string(page.width) + " " + std::to_string(page.height) + " re f";
         if (page.x1 > page.x0 && page.y1 > page.y0) {
-            content += "\n" + ColourOperator(page.rgb) + " " + std::to_string(page.x0) + " " +
+            content += "\n";
+            content += ColourOperator(page.rgb) + " " + std::to_string(page.x0) + " " +
                        std::to_string(page.height - page.y1) + " " + std::to_string(page.x1 - page.x0) + " " +
                        std::to_string(page.y1 - page.y0) + " re f";
         }
