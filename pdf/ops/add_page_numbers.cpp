@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 
 #include "pdf/layer/font_registry.h"
 #include "pdf/layer/pdf_doc_tools.h"
@@ -80,22 +79,16 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
         // Numbers go on the pages readers show: one whose object is unreadable becomes a blank
-        // page first, and the count is what the tree holds, not what it claims.
+        // page first, a page object the tree lists again becomes a page of its own (numbering one
+        // object at every listing would print all its numbers on it), and the count is what the
+        // tree holds, not what it claims.
         MakePageTreeHonest(pdf);
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
         PdfDocTools tools(pdf);
-        // A page object the tree lists again is numbered once, where it first stands: numbering
-        // it again would print both numbers at every listing, and each pass reads all of its
-        // content and the numbers added before, so the work would grow with the square.
-        std::unordered_set<int> numbered;
-        for (int index = 0; index < count; ++index) {
-            const int object = mu::Call(pdf_to_num, mu::Call(pdf_lookup_page_obj, pdf.get(), index));
-            if (object > 0 && !numbered.insert(object).second)
-                continue;
+        for (int index = 0; index < count; ++index)
             NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
-        }
         SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });

@@ -109,7 +109,7 @@ TEST_P(RepeatingPageTreeCount, IsADamagedFileToTheFileModel) {
     const CallCost cost = MeasureCall([&] { count = PdfGetPageCount(input); });
     SetPdfOpenFailureNotifier(nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(notices, std::vector<std::wstring>{L"提示|文件打开失败，请检查文件是否正确！"});
+    EXPECT_EQ(notices, std::vector<std::wstring>{L"提示|文件打开失败，请检查文件是否正确！\n文件：" + input});
     EXPECT_LT(cost.seconds, kMaxSeconds);
 }
 
@@ -148,7 +148,7 @@ TEST(RepeatedPageObject, ThousandsOfListingsAreNumberedWithinBounds) {
     EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
 }
 
-TEST(RepeatedPageObject, IsNumberedOnceWhereItFirstStands) {
+TEST(RepeatedPageObject, EachListingIsNumberedAsAPageOfItsOwn) {
     TempFolder folder;
     const std::wstring input = folder.File(L"listed.pdf");
     WriteText(input, RepeatedPage(3));
@@ -156,7 +156,7 @@ TEST(RepeatedPageObject, IsNumberedOnceWhereItFirstStands) {
     ASSERT_TRUE(PdfAddPageNumbers(input, output, &kBottomCentre, &kOfTotal, 20, 20, "china-ss"));
     EXPECT_EQ(PageCount(output), 3);
     for (int index = 0; index < 3; ++index)
-        EXPECT_EQ(pagetext::PageText(output, index), "1/3") << "page " << index + 1;
+        EXPECT_EQ(pagetext::PageText(output, index), std::to_string(index + 1) + "/3") << "page " << index + 1;
 }
 
 TEST(DistinctPageTree, SharedContentAndResourcesAreNoRepeat) {

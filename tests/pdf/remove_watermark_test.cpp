@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/remove_watermark.h"
 #include "pdf_test_support.h"
@@ -266,8 +267,8 @@ TEST_F(RemoveWatermarkTest, PagesAndTheFormsTheyDrawAreNormalised) {
     ExpectSamePicture(output, input, 1);
 }
 
-// Forms nested past what MuPDF's filter can follow: the page is cut all the same, and nothing
-// breaks on the way (the sanitizers watch the filter's unwinding).
+// Forms nested as deep as an input may nest them (deeper ones are refused when the file opens):
+// the page is normalised and cut all the same, and nothing breaks on the way.
 struct ChainCase {
     const char* name;
     int forms;
@@ -275,9 +276,9 @@ struct ChainCase {
 
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
-class FormChain : public RemoveWatermarkTest, public testing::WithParamInterface<ChainCase> {};
+class ArtifactOverFormChain : public RemoveWatermarkTest, public testing::WithParamInterface<ChainCase> {};
 
-TEST_P(FormChain, ArtifactIsCutWhateverTheDepth) {
+TEST_P(ArtifactOverFormChain, IsCutWhateverTheDepth) {
     rawpdf::RawPdf pdf;
     // Form k draws form k + 1, slightly smaller; the last one fills a blue square.
     int next = 0;
@@ -297,9 +298,8 @@ TEST_P(FormChain, ArtifactIsCutWhateverTheDepth) {
     EXPECT_NE(content.find("/X0 Do"), std::string::npos) << content;
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, FormChain,
-                         testing::Values(ChainCase{"Forms100", 100}, ChainCase{"Forms150", 150},
-                                         ChainCase{"Forms400", 400}),
+INSTANTIATE_TEST_SUITE_P(Depths, ArtifactOverFormChain,
+                         testing::Values(ChainCase{"Forms20", 20}, ChainCase{"FormsAtTheLimit", mu::kMaxContentNesting}),
                          [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoveWatermarkTest, AContentStreamSharedByTwoPagesIsCleanedOnBoth) {
