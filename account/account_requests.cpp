@@ -81,7 +81,9 @@ std::wstring FetchHeadImage(const std::wstring& dirName, const std::wstring& add
     }
     const std::wstring path = folder + L"/" + kHeadImageName;
     const std::string url = WideToAnsi(address);
-    if (IsWebAddress(url) && HttpDownloadImage(url, path)) {
+    // Fetched the way the signed requests go: what the user is shown, and the request that asks
+    // for it, are nobody else's to see or change on the way.
+    if (IsPrivateServiceAddress(url) && HttpDownloadImage(url, path)) {
         return dirName + L"/" + kHeadImageName;
     }
     return FileExists(path) ? dirName + L"/" + kHeadImageName : std::wstring();
@@ -127,7 +129,9 @@ bool CheckNewVersionUnguarded() {
         return false;
     }
     const SystemInfo& latest = response.systemInfo;
-    if (!IsNewerVersion(latest.version, CAppContext::Instance().version) || !IsWebAddress(WideToAnsi(latest.url))) {
+    // An update fetched over plain http could be swapped on the way: such an address is no update.
+    if (!IsNewerVersion(latest.version, CAppContext::Instance().version) ||
+        !IsPrivateServiceAddress(WideToAnsi(latest.url))) {
         return false;
     }
     CAppContext::Instance().SetLatestVersion(latest.version, latest.url);

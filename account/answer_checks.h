@@ -13,7 +13,8 @@ bool IsWebAddress(const std::string& url);
 
 // True when signed requests may go to this service address: https, or plain http to a loopback
 // address (localhost, 127.0.0.0/8, ::1) for local testing. Anything else would send the token,
-// openid and machine id in the clear.
+// openid and machine id in the clear. The same rule holds for the addresses the service hands
+// out: the head picture's and the update's.
 bool IsPrivateServiceAddress(const std::string& url);
 
 // True when `candidate` is a newer dotted version than `running` ("1.0.10.0" > "1.0.9.0",

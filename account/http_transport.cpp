@@ -57,15 +57,17 @@ long ResponseStatus(CURL* handle) {
     return status;
 }
 
-// The temporary file a download goes to, made fresh and readable by the owner only.
-std::FILE* CreateTemporaryFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// The temporary file a download goes to beside `target`, made fresh and readable by the owner
+// only; `path` receives its name.
+std::FILE* CreateDownloadFile(const std::string& target, std::string& path) {
+    const int fd = CreateTemporaryFile(AT_FDCWD, target + ".", ".part", path);
     if (fd < 0) {
         return nullptr;
     }
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
+        unlink(path.c_str());
     }
     return file;
 }
@@ -79,8 +81,8 @@ bool Download(const std::string& url, const std::wstring& path, bool imageOnly) 
     if (!handle) {
         return false;
     }
-    const std::string temporary = target + "." + NewGuidString() + ".part";
-    std::FILE* file = CreateTemporaryFile(temporary);
+    std::string temporary;
+    std::FILE* file = CreateDownloadFile(target, temporary);
     if (file == nullptr) {
         return false;
     }

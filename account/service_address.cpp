@@ -8,6 +8,7 @@
 
 #include "account/answer_checks.h"
 #include "app/deploy_settings.h"
+#include "app/logger.h"
 
 std::string ServiceUrl(const std::string& path) {
     std::string base = CurrentDeploySettings().serviceBaseUrl;
@@ -15,7 +16,7 @@ std::string ServiceUrl(const std::string& path) {
         return {};
     }
     if (!IsPrivateServiceAddress(base)) {
-        spdlog::error("account service address refused, not https: {}", base);
+        spdlog::error("account service address refused, not https: {}", EscapeForLog(base));
         return {};
     }
     if (base.back() != '/') {

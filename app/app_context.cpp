@@ -256,7 +256,7 @@ bool CAppContext::Init(const AppContextEnvironment& environment)
     systemArchitecture = 2;
     spdlog::info("开始启动，当前版本：{}", WideToUtf8(version));
     if (dataFolder.empty()) {
-        spdlog::error("the data folder cannot be used: {}", WideToUtf8(unusableDataFolder));
+        spdlog::error("the data folder cannot be used: {}", EscapeForLog(WideToUtf8(unusableDataFolder)));
         return false;
     }
     return true;

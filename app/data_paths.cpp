@@ -1,7 +1,11 @@
 #include "app/data_paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/app_context.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 
 namespace {
@@ -32,7 +36,7 @@ std::wstring GetFileCacheFolder(const std::wstring& filePath)
     if (!FileExists(filePath)) {
         return std::wstring();
     }
-    return GetCacheFolder(FileMd5(filePath));
+    return GetPageCacheFolder(FileMd5(filePath));
 }
 
 std::wstring GetCacheFolder(const std::string& name)
@@ -49,7 +53,13 @@ std::wstring MakeTempFilePath(const std::wstring& extension)
     if (folder.empty()) {
         return std::wstring();
     }
-    return folder + L"/" + AnsiToWide(NewGuidString()) + L"." + extension;
+    std::string path;
+    const int fd = CreateTemporaryFile(AT_FDCWD, WideToUtf8(folder) + "/", "." + WideToUtf8(extension), path);
+    if (fd < 0) {
+        return std::wstring();
+    }
+    ::close(fd);
+    return Utf8ToWide(path);
 }
 
 std::wstring GetUserFolder()

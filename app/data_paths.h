@@ -4,7 +4,11 @@
 
 #include <string>
 
-std::wstring GetFileCacheFolder(const std::wstring& filePath);  // cache/<md5 of content>
+// The page-picture folder of the file's content in this copy's run folder (see page_cache.h),
+// unheld: cache/run-<id>/<md5 of content>.
+std::wstring GetFileCacheFolder(const std::wstring& filePath);
 std::wstring GetCacheFolder(const std::string& name);           // cache/<name>
-std::wstring MakeTempFilePath(const std::wstring& extension);   // cache/temp/<guid>.<ext>
+// cache/temp/<guid>.<ext>, made as a new empty owner-only file so the name is this caller's
+// alone (a name that exists is never handed out); the caller writes over it.
+std::wstring MakeTempFilePath(const std::wstring& extension);
 std::wstring GetUserFolder();                                   // user

@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include <utility>
+
 #include "kit/host/dialog_service.h"
 #include "kit/host/shell_service.h"
 
@@ -64,9 +66,9 @@ std::wstring BrowseFolderDialog(ui::Window* owner, const std::wstring& title, co
     return FirstOrEmpty(ui::RunFileDialog(request));
 }
 
-void ShowInExplorer(const std::wstring& path)
+void ShowInExplorer(const std::wstring& path, std::function<void()> notShown)
 {
-    ui::ShowInFileManager(path);
+    ui::ShowInFileManager(path, std::move(notShown));
 }
 
 bool OpenWebLink(const std::wstring& url)

@@ -2,6 +2,7 @@
 // The file dialogs, the folder picker and the shell hand-offs (file manager, web links).
 // UI thread only. A cancelled dialog and a failed one both give an empty result.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ std::wstring SaveFileDialog(ui::Window* owner, const std::wstring& title,
 std::wstring BrowseFolderDialog(ui::Window* owner, const std::wstring& title,
                                 const std::wstring& startFolder);
 
-// Shows the file selected in the desktop's file manager (or opens its folder).
-void ShowInExplorer(const std::wstring& path);
+// Shows the file selected in the desktop's file manager (or opens its folder). `notShown` (may
+// be empty) runs on the UI thread, at once or later, when no file manager could show it.
+void ShowInExplorer(const std::wstring& path, std::function<void()> notShown = {});
 // Opens an http or https address with the desktop's handler; anything else is refused (false).
 bool OpenWebLink(const std::wstring& url);

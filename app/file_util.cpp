@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
@@ -363,6 +364,53 @@ std::wstring GetModuleFolder()
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+namespace {
+
+// Names tried before a temporary file is given up: a clash of random names is already unlikely.
+constexpr int kTemporaryNameAttempts = 8;
+
+std::mutex temporaryNameMutex;
+std::function<std::string()> temporaryNameSource;
+
+}  // namespace
+
+std::string NewTemporaryName()
+{
+    {
+        const std::lock_guard<std::mutex> lock(temporaryNameMutex);
+        if (temporaryNameSource) {
+            return temporaryNameSource();
+        }
+    }
+    return NewGuidString();
+}
+
+void SetTemporaryNameSource(std::function<std::string()> source)
+{
+    const std::lock_guard<std::mutex> lock(temporaryNameMutex);
+    temporaryNameSource = std::move(source);
+}
+
+int CreateTemporaryFile(int folder, const std::string& prefix, const std::string& suffix,
+                        std::string& name)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::string candidate = prefix + NewTemporaryName() + suffix;
+        // O_EXCL with O_CREAT refuses every existing name, a link (dangling or not) included.
+        const int fd = ::openat(folder, candidate.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 std::string NewGuidString()
 {
     uint8_t bytes[16];
@@ -410,10 +458,9 @@ bool WriteFileReplacing(const std::wstring& path, const std::string& bytes)
     if (target.empty() || target.back() == '/') {
         return false;
     }
-    std::string temporary = target + ".XXXXXX";
-    // mkostemp makes the file owner-only (0600) and unique, so two copies of the program never
-    // write into one temporary file.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // A fresh owner-only file, so two copies of the program never write into one temporary file.
+    std::string temporary;
+    const int fd = CreateTemporaryFile(AT_FDCWD, target + ".", ".tmp", temporary);
     if (fd < 0) {
         return false;
     }

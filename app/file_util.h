@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -34,6 +35,19 @@ std::wstring GetFileIconPath(const std::wstring& path);  // "../pelzorvin/file/p
 std::wstring GetModuleFolder();   // the executable's folder with a trailing '/'
 std::wstring GetModulePath();     // the executable's path; empty when unknown
 std::string NewGuidString();      // 36 upper-case hexadecimal characters in 8-4-4-4-12
+
+// The changing part of a temporary file's name: a new GUID text, unless a test named its own.
+std::string NewTemporaryName();
+// For tests: temporary names come from `source`, called once a name, until an empty function
+// puts the random names back. Any thread.
+void SetTemporaryNameSource(std::function<std::string()> source);
+// Creates a new file "<prefix><NewTemporaryName()><suffix>" relative to the open folder `folder`
+// (AT_FDCWD: the current folder, or `prefix` starts with the whole folder path), open for reading
+// and writing by the owner only (0600). A name that exists, a symbolic link included, is never
+// opened: the next name is tried. Returns the descriptor (close-on-exec) and sets `name` to the
+// path made; -1 with errno set when the folder takes no new file or no free name turns up.
+int CreateTemporaryFile(int folder, const std::string& prefix, const std::string& suffix,
+                        std::string& name);
 
 // Reads a whole regular file into `bytes`; false (and `bytes` untouched) when it cannot be
 // opened or read, or is larger than `maxBytes`.

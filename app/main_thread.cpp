@@ -4,7 +4,9 @@
 
 #include "app/deploy_settings.h"
 #include "app/file_util.h"
+#include "app/logger.h"
 #include "app/misc_thread.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 #include "app/thread_ids.h"
 #include "kit/host/dialog_service.h"
@@ -46,6 +48,9 @@ void MainThread::OnInit()
     // Tasks posted before the thread runs wait in its queue.
     m_miscThread = std::make_unique<MiscThread>();
     m_miscThread->Start();
+    // Page pictures left by copies of the program that have ended; the first task, off the UI
+    // thread (an old cache may hold many files).
+    ui::ThreadManager::PostTask(kMiscThread, [dataFolder = context.dataFolder] { RemoveEndedPageCaches(dataFolder); });
 
     if (!StartKit()) {
         return;
@@ -67,7 +72,7 @@ bool MainThread::StartKit()
         ui::HostApplication::SetApplicationIcon(L"public/logo.svg");
         return true;
     }
-    spdlog::error("window kit resources cannot be used: {}", error);
+    spdlog::error("window kit resources cannot be used: {}", EscapeForLog(error));
     const std::wstring where = param.archivePath.empty() ? param.resourceFolder : param.archivePath;
     FailStartup(L"程序的资源文件无法读取，程序无法启动。\n\n文件：" + where + L"\n原因：" + Utf8ToWide(error));
     return false;
@@ -119,6 +124,8 @@ void MainThread::OnCleanup()
         m_miscThread->Stop();
         m_miscThread.reset();
     }
+    // No window shows a page any more, and no rendering runs.
+    RemoveOwnRunCacheFolder();
     g_mainWindow = nullptr;
 }
 

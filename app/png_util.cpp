@@ -1,5 +1,6 @@
 #include "app/png_util.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/file_util.h"
 #include "app/text_util.h"
 
 namespace {
@@ -187,8 +189,8 @@ PngResult WritePngFile(const std::wstring& target, const RawImage& image)
     const std::string targetPath = WideToUtf8(target);
     if (targetPath.empty())
         return PngResult::kOpenFailed;
-    std::string tempPath = targetPath + ".XXXXXX";
-    const int fd = mkstemp(tempPath.data());
+    std::string tempPath;
+    const int fd = CreateTemporaryFile(AT_FDCWD, targetPath + ".", ".tmp", tempPath);
     if (fd < 0)
         return PngResult::kOpenFailed;
     FILE* file = fdopen(fd, "wb");
@@ -309,24 +311,39 @@ bool RotatePngFile(const std::wstring& source, const std::wstring& target, int a
     return Succeeded(WritePngFile(target, out), kRotationWriteTexts);
 }
 
-RgbColor DetectBackgroundColor(uint8_t* const* rows, int width, int height)
+std::optional<RgbColor> DetectBackgroundColor(uint8_t* const* rows, int width, int height)
 {
     if (!rows || width <= 0 || height <= 0)
-        return {255, 255, 255};
+        return std::nullopt;
 
+    // Transparent pixels carry any colour (often black): only opaque ones can show the
+    // background, or a signature drawn on a transparent sheet would lose its ink.
     const auto pixel = [rows](int x, int y) { return rows[y] + static_cast<size_t>(x) * 4; };
+    const auto opaque = [](const uint8_t* p) { return p[3] == 255; };
     const uint8_t* corners[4] = {pixel(0, 0), pixel(width - 1, 0), pixel(0, height - 1),
                                  pixel(width - 1, height - 1)};
-    int mean[3];
-    for (int c = 0; c < 3; ++c)
-        mean[c] = (corners[0][c] + corners[1][c] + corners[2][c] + corners[3][c]) / 4;
-    int deviation = 0;
+    std::vector<const uint8_t*> shown;
     for (const uint8_t* corner : corners) {
+        if (opaque(corner))
+            shown.push_back(corner);
+    }
+    if (shown.empty())
+        return std::nullopt;
+    const int count = static_cast<int>(shown.size());
+    int mean[3];
+    for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (const uint8_t* corner : shown)
+            sum += corner[c];
+        mean[c] = sum / count;
+    }
+    int deviation = 0;
+    for (const uint8_t* corner : shown) {
         for (int c = 0; c < 3; ++c)
             deviation += std::abs(corner[c] - mean[c]);
     }
-    if (deviation / 12.0 <= 5.0)
-        return {mean[0], mean[1], mean[2]};
+    if (deviation / (3.0 * count) <= 5.0)
+        return RgbColor{mean[0], mean[1], mean[2]};
 
     // Corners disagree: the most frequent colour of a coarse grid, six bits a channel. On a
     // tie the colour that reached the count first wins.
@@ -336,6 +353,8 @@ RgbColor DetectBackgroundColor(uint8_t* const* rows, int width, int height)
     for (int y = 0; y < height; y += 100) {
         for (int x = 0; x < width; x += 100) {
             const uint8_t* p = pixel(x, y);
+            if (!opaque(p))
+                continue;
             const uint32_t key = (uint32_t{p[0]} >> 2) << 12 | (uint32_t{p[1]} >> 2) << 6 | (uint32_t{p[2]} >> 2);
             if (++counts[key] > bestCount) {
                 bestCount = counts[key];
@@ -343,8 +362,10 @@ RgbColor DetectBackgroundColor(uint8_t* const* rows, int width, int height)
             }
         }
     }
-    return {static_cast<int>((bestKey >> 12) & 0x3f) * 4, static_cast<int>((bestKey >> 6) & 0x3f) * 4,
-            static_cast<int>(bestKey & 0x3f) * 4};
+    if (bestCount == 0)
+        return std::nullopt;
+    return RgbColor{static_cast<int>((bestKey >> 12) & 0x3f) * 4, static_cast<int>((bestKey >> 6) & 0x3f) * 4,
+                    static_cast<int>(bestKey & 0x3f) * 4};
 }
 
 bool RemoveImageBackground(const std::wstring& source, const std::wstring& target)
@@ -359,8 +380,10 @@ bool RemoveImageBackground(const std::wstring& source, const std::wstring& targe
     const int width = static_cast<int>(image.width);
     const int height = static_cast<int>(image.height);
 
-    const RgbColor background = DetectBackgroundColor(image.rows, width, height);
-    for (int y = 0; y < height; ++y) {
+    // Without an opaque background there is nothing to clear: the copy is the picture as it is.
+    const std::optional<RgbColor> found = DetectBackgroundColor(image.rows, width, height);
+    const RgbColor background = found.value_or(RgbColor{0, 0, 0});
+    for (int y = 0; found && y < height; ++y) {
         png_bytep p = image.rows[y];
         for (int x = 0; x < width; ++x, p += 4) {
             const float d = 0.587f * static_cast<float>(std::abs(p[1] - background.green)) +

@@ -3,6 +3,7 @@
 // one line to standard error (a picture whose pixels would take more than 1 GB: "图片过大，无法处理").
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct RgbColor {
@@ -16,8 +17,11 @@ struct RgbColor {
 // to 8; 16-bit samples stay 16-bit. Pictures beyond 30000 pixels a side are refused. `target` is replaced
 // only when the whole picture was written.
 bool RotatePngFile(const std::wstring& source, const std::wstring& target, int angle);
-// Background colour of rows of 8-bit RGBA pixels; white for an empty picture.
-RgbColor DetectBackgroundColor(uint8_t* const* rows, int width, int height);
-// Writes an 8-bit RGBA copy of `source` whose background is transparent; pixels that were
-// already transparent stay at least as transparent.
+// Background colour of rows of 8-bit RGBA pixels, found among the fully opaque ones: the colour
+// of the opaque corners when they agree, else the most frequent colour of a 100-pixel grid. None
+// when no corner is opaque (the background is transparent already), when the grid holds no
+// opaque pixel, and for an empty picture.
+std::optional<RgbColor> DetectBackgroundColor(uint8_t* const* rows, int width, int height);
+// Writes an 8-bit RGBA copy of `source` whose background is transparent. No pixel becomes more
+// opaque than it was; a picture without an opaque background keeps every pixel as it was.
 bool RemoveImageBackground(const std::wstring& source, const std::wstring& target);

@@ -120,22 +120,42 @@ std::wstring TrimString(const std::wstring& text, const std::wstring& set)
     return text.substr(first, last - first + 1);
 }
 
-std::string WideToUtf8(const std::wstring& text)
+namespace {
+
+// Calls `sink` with each character of `text` up to its first NUL: a UTF-16 pair that reached a
+// wide string as one character, a lone surrogate or a value past Unicode as U+FFFD.
+template <typename Sink>
+void ForEachCharacter(const std::wstring& text, Sink&& sink)
 {
-    std::string out;
     const size_t end = std::min(text.find(L'\0'), text.size());
-    out.reserve(end);
     for (size_t i = 0; i < end; ++i) {
         uint32_t c = static_cast<uint32_t>(text[i]);
-        // A UTF-16 pair that reached a wide string is still one character.
         if (IsHighSurrogate(c) && i + 1 < end && IsLowSurrogate(static_cast<uint32_t>(text[i + 1]))) {
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
             ++i;
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c) || c > 0x10FFFF) {
             c = kReplacement;
         }
-        AppendUtf8(out, c);
+        sink(c);
     }
+}
+
+size_t Utf8Length(uint32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    // Sized exactly first, so the text is written into one buffer that never grows: no partial
+    // copy of it (a password, say) is left in freed memory.
+    size_t length = 0;
+    ForEachCharacter(text, [&length](uint32_t c) { length += Utf8Length(c); });
+    std::string out;
+    out.reserve(length);
+    ForEachCharacter(text, [&out](uint32_t c) { AppendUtf8(out, c); });
     return out;
 }
 

@@ -8,7 +8,15 @@
 //   pz_bench split <in.pdf> <folder> <rule>
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
 //   pz_bench crop <in.pdf> <out.pdf> <x0> <y0> <x1> <y1>
+//   pz_bench nup <out.pdf> <rows> <cols> <in.pdf | image>...   several pages per A4 portrait sheet
+//   pz_bench images <out.pdf> <image>...                      images to PDF
+//   pz_bench compress <in.pdf> <out.pdf>
+//   pz_bench encrypt <in.pdf> <out.pdf> <password>
+//   pz_bench decrypt <in.pdf> <out.pdf> <password>
+//   pz_bench export-images <in.pdf> <parent folder>
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
+//   pz_bench page-numbers <in.pdf> <out.pdf> [<font>]  "N/T" at the bottom centre, margin 20,
+//                                                     in "china-ss" unless a font is named
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "app/process_heap.h"
 #include "app/split_rule.h"
+#include "app/static_tables.h"
 #include "app/text_util.h"
 #include "bench_inputs.h"
+#include "pdf/ops/add_page_numbers.h"
+#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
-#include "app/split_rule.h"
+#include "pdf/ops/decrypt_file.h"
+#include "pdf/ops/encrypt_file.h"
+#include "pdf/ops/export_images.h"
+#include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
@@ -30,11 +46,19 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|split-rule ...\n");
+    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|nup|images|compress|"
+                         "encrypt|decrypt|export-images|page-numbers|split-rule ...\n");
     return 2;
 }
 
 int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+std::vector<std::wstring> WidePaths(const std::vector<std::string>& args, size_t first) {
+    std::vector<std::wstring> paths;
+    for (size_t i = first; i < args.size(); ++i)
+        paths.push_back(Utf8ToWide(args[i]));
+    return paths;
+}
 
 int Run(const std::vector<std::string>& args) {
     const std::string& command = args.at(0);
@@ -71,6 +95,32 @@ int Run(const std::vector<std::string>& args) {
                                ToInt(args[5].c_str()), ToInt(args[6].c_str())};
         return PdfCropPages(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &rect) ? 0 : 1;
     }
+    if (command == "page-numbers" && (args.size() == 3 || args.size() == 4)) {
+        const PageNumberPosition bottomCentre = 3;
+        const PageNumberFormat ofTotal = 1;
+        return PdfAddPageNumbers(Utf8ToWide(args[1]), Utf8ToWide(args[2]), &bottomCentre, &ofTotal, 20, 20,
+                                 args.size() == 4 ? args[3] : "china-ss")
+                   ? 0
+                   : 1;
+    }
+    if (command == "nup" && args.size() >= 5) {
+        NUpOptions options;
+        options.orientation = 2;
+        options.paper = &kPaperSizes.at(4);  // A4
+        options.rows = ToInt(args[2].c_str());
+        options.cols = ToInt(args[3].c_str());
+        return PdfMergeToOnePage(WidePaths(args, 4), Utf8ToWide(args[1]), options) ? 0 : 1;
+    }
+    if (command == "images" && args.size() >= 3)
+        return ImagesToPdf(WidePaths(args, 2), Utf8ToWide(args[1])) ? 0 : 1;
+    if (command == "compress" && args.size() == 3)
+        return PdfCompress(Utf8ToWide(args[1]), Utf8ToWide(args[2])) ? 0 : 1;
+    if (command == "encrypt" && args.size() == 4)
+        return PdfEncryptFile(Utf8ToWide(args[1]), Utf8ToWide(args[2]), args[3]) ? 0 : 1;
+    if (command == "decrypt" && args.size() == 4)
+        return PdfDecryptFile(Utf8ToWide(args[1]), Utf8ToWide(args[2]), args[3]) ? 0 : 1;
+    if (command == "export-images" && args.size() == 3)
+        return PdfExportImages(Utf8ToWide(args[1]), Utf8ToWide(args[2])).status == ExportStatus::Failed ? 1 : 0;
     if (command == "split-rule" && args.size() == 3) {
         const bool count = args[1].find_first_not_of("0123456789") == std::string::npos;
         const int pages = count ? ToInt(args[1].c_str()) : PdfGetPageCount(Utf8ToWide(args[1]));
@@ -86,6 +136,8 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at its start: the operations measured here are the program's.
+    KeepFreedMemoryInProcess();
     if (argc < 2)
         return Usage();
     try {

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Side-by-side benchmark of our document operations and start-up against mutool (MuPDF's tools)
-# and qpdf. Builds pz_bench and pz_bench_start with the release preset, makes the inputs, then
-# runs each of our commands paired with each peer: ours and the peer in turn (ABBA order), as
-# many pairs as PZ_BENCH_RUNS (default 7), timed with bash's microsecond clock, peak memory from
-# /usr/bin/time. Prints medians of both and the median of the pairs' ratios.
+# Side-by-side benchmark of our document operations and start-up against peers anyone can
+# install: mutool (MuPDF's tools and scripts run by `mutool run`), qpdf and Ghostscript. Builds
+# pz_bench, pz_bench_start and pz_bench_hello with the release preset, makes the inputs, then runs
+# each of our commands paired with each peer: ours and the peer in turn (ABBA order), as many
+# pairs as PZ_BENCH_RUNS (default 7), both pinned to the same processors (PZ_BENCH_CPUS, default
+# all), timed with bash's microsecond clock, peak memory from /usr/bin/time. A row prints the
+# median of each side, the median of the pairs' time ratios (ours / peer), the median peak
+# memory of each side and the bytes the last run of each wrote.
 #
 #   bash bench/run.sh [work folder]      (default: a fresh temporary folder, removed afterwards)
+#   PZ_BENCH_RUNS=5 PZ_BENCH_CPUS=0-3 bash bench/run.sh
+#   PZ_BENCH_ONLY='rotate|crop' bash bench/run.sh     (only the rows whose job matches)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/bench"
-cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" --target pz_bench pz_bench_start >/dev/null
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release --target pz_bench pz_bench_start pz_bench_hello >/dev/null
+build="$root/build/release"
 bench="$build/bench/pz_bench"
 start="$build/pz_bench_start"
-for tool in mutool qpdf groff ps2pdf; do
+hello="$build/pz_bench_hello"
+for tool in mutool qpdf gs groff ps2pdf taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
+viewjpeg="$(ls /usr/share/ghostscript/*/lib/viewjpeg.ps 2>/dev/null | head -1)"
+[[ -n "$viewjpeg" ]] || { echo "missing Ghostscript's viewjpeg.ps" >&2; exit 1; }
 
 if [[ $# -ge 1 ]]; then
-  work="$1"; mkdir -p "$work"
+  work="$(mkdir -p "$1" && cd "$1" && pwd)"
 else
   work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 fi
@@ -27,18 +36,21 @@ in="$work/in"; out="$work/out"
 mkdir -p "$in" "$out"
 runs="${PZ_BENCH_RUNS:-7}"
 cores="$(nproc)"
+cpus="${PZ_BENCH_CPUS:-0-$((cores - 1))}"
+password="bench-Pa55word"
 
 echo "making inputs in $work ..." >&2
-# A 300-page book typeset by groff and turned into PDF by Ghostscript, its fonts embedded.
+# A book typeset by groff (plain requests: groff-base has no macro packages) and turned into
+# PDF by Ghostscript, its fonts embedded.
 awk 'BEGIN {
   split("pelzorvin merges splits rotates crops pages documents tools fonts glyphs kerning " \
         "paragraph justified margins columns printer paper invoice signature stamp", w, " ");
-  srand(7); print ".ll 6.5i"; print ".ps 11";
+  srand(7); print ".ll 6.5i"; print ".ps 11"; print ".vs 13";
   for (p = 0; p < 2400; ++p) {
-    if (p % 8 == 0) printf ".SH\nSection %d\n.PP\n", p / 8 + 1; else print ".PP";
+    if (p % 8 == 0) printf ".sp\n.ft B\nSection %d\n.ft R\n.br\n", p / 8 + 1; else print ".sp 0.5";
     line = ""; for (i = 0; i < 60; ++i) line = line w[int(rand() * 20) + 1] " "; print line
-  } }' > "$work/book.ms"
-groff -ms -Tps "$work/book.ms" > "$work/book.ps" 2>/dev/null
+  } }' > "$work/book.tr"
+groff -Tps "$work/book.tr" > "$work/book.ps"
 ps2pdf -dPDFSETTINGS=/prepress "$work/book.ps" "$in/fonts-book.pdf"
 fonts_pages="$(mutool info "$in/fonts-book.pdf" | awk '/^Pages:/ { print $2 }')"
 "$bench" make "$in/book.pdf" 200 1
@@ -49,6 +61,22 @@ for i in $(seq 1 20); do
   "$bench" make "$in/part$i.pdf" 100 $((100 + i))
   merge_inputs+=("$in/part$i.pdf")
 done
+# The 500-page book with every stream stored plainly, for the compressors to work on.
+mutool clean -d "$in/book500.pdf" "$in/book500-plain.pdf"
+# The 1000-page book encrypted by qpdf, for decryption.
+qpdf --encrypt "$password" "$password" 256 -- "$in/book1000.pdf" "$in/book1000-locked.pdf"
+# 40 photographs-like pictures: pages of the typeset book drawn by Ghostscript as JPEGs.
+mkdir -p "$in/pictures"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeg -r60 -dJPEGQ=80 -dFirstPage=1 -dLastPage=40 \
+  -o "$in/pictures/p%03d.jpg" "$in/fonts-book.pdf"
+pictures=("$in"/pictures/p*.jpg)
+# Ghostscript's way to make a PDF of JPEGs: one page of each picture's size, its bytes kept.
+for p in "${pictures[@]}"; do
+  echo "($p) << /PageSize 2 index viewJPEGgetsize 2 array astore >> setpagedevice viewJPEG showpage"
+done > "$work/pictures.ps"
+gs_pictures=(gs -q -dBATCH -dNOPAUSE -dSAFER "--permit-file-read=$in/pictures/" -sDEVICE=pdfwrite)
+# The pictures' PDF as Ghostscript writes it, for image export.
+"${gs_pictures[@]}" -o "$in/pictures.pdf" "$viewjpeg" "$work/pictures.ps"
 
 # Eight mutool processes, each drawing a run of the book's pages.
 cat > "$work/mutool-parallel.sh" <<SH
@@ -70,7 +98,7 @@ once() {
   local stats t0 t1
   stats="$(mktemp)"
   t0=$EPOCHREALTIME
-  /usr/bin/time -f "%M" -o "$stats" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; rm -f "$stats"; return 1; }
+  /usr/bin/time -f "%M" -o "$stats" taskset -c "$cpus" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; rm -f "$stats"; return 1; }
   t1=$EPOCHREALTIME
   echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') $(tail -1 "$stats")"
   rm -f "$stats"
@@ -81,6 +109,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # pair <job> <peer name> <our output> <peer output> <our command> -- <peer command>
 pair() {
   local job="$1" peer="$2" ours_out="$3" peer_out="$4"; shift 4
+  [[ -z "${PZ_BENCH_ONLY:-}" || "$job" =~ $PZ_BENCH_ONLY ]] || return 0
   local ours=() theirs=() seen=0 arg
   for arg in "$@"; do
     if [[ $seen -eq 0 && "$arg" == "--" ]]; then seen=1; continue; fi
@@ -96,32 +125,23 @@ pair() {
     ta="${a% *}"; tb="${b% *}"
     awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
   done
-  local bytes_a bytes_b
-  bytes_a="$(du -sb "$ours_out" | cut -f1)"; bytes_b="$(du -sb "$peer_out" | cut -f1)"
-  printf "%-22s %-22s %8.3f %8.3f %7.2f %8.1f %8.1f %11d %11d\n" "$job" "$peer" \
+  local bytes_a=0 bytes_b=0
+  [[ -e "$ours_out" ]] && bytes_a="$(du -sb "$ours_out" | cut -f1)"
+  [[ -e "$peer_out" ]] && bytes_b="$(du -sb "$peer_out" | cut -f1)"
+  printf "%-24s %-28s %8.3f %8.3f %7.2f %8.1f %8.1f %11d %11d\n" "$job" "$peer" \
     "$(cut -d' ' -f1 "$work/a" | median)" "$(cut -d' ' -f1 "$work/b" | median)" "$(median < "$work/r")" \
     "$(cut -d' ' -f2 "$work/a" | median | awk '{ print $1 / 1024 }')" \
     "$(cut -d' ' -f2 "$work/b" | median | awk '{ print $1 / 1024 }')" "$bytes_a" "$bytes_b"
 }
 
-# solo <job> <output> <command...>: our figures alone, for jobs without a peer.
-solo() {
-  local job="$1" target="$2"; shift 2
-  once "$target" "$@" >/dev/null
-  : > "$work/a"
-  for i in $(seq 1 "$runs"); do once "$target" "$@" >> "$work/a"; done
-  printf "%-22s %-22s %8.3f %8s %7s %8.1f\n" "$job" "-" "$(cut -d' ' -f1 "$work/a" | median)" "-" "-" \
-    "$(cut -d' ' -f2 "$work/a" | median | awk '{ print $1 / 1024 }')"
-}
-
-redraw_options=(-O compress,garbage=4)
 split_rule="100,200,300,400,500,600,700,800,900"
+crop=(100 100 300 400)
 
 echo
-echo "machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr); $runs pairs a row"
-echo "inputs: fonts-book.pdf $fonts_pages pages typeset by groff, fonts embedded by Ghostscript; book*.pdf generated (Helvetica text, shared pictures); 20 parts of 100 pages"
+echo "machine: $cores cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr), load $(cut -d' ' -f1-3 /proc/loadavg); $runs pairs a row, both sides on processors $cpus"
+echo "inputs: fonts-book.pdf $fonts_pages pages typeset by groff, fonts embedded by Ghostscript; book*.pdf generated (Helvetica text, shared pictures); 20 parts of 100 pages; 40 JPEGs drawn by Ghostscript"
 echo
-printf "%-22s %-22s %8s %8s %7s %8s %8s %11s %11s\n" job peer "ours s" "peer s" "ratio" "ours MB" "peer MB" "ours B" "peer B"
+printf "%-24s %-28s %8s %8s %7s %8s %8s %11s %11s\n" job peer "ours s" "peer s" "ratio" "ours MB" "peer MB" "ours B" "peer B"
 pair "thumbs fonts-book" "mutool draw" "$out/t-ours/" "$out/t-peer/" \
   "$bench" render "$in/fonts-book.pdf" "$out/t-ours" 800 800 -- \
   mutool draw -q -w 800 -h 800 -o "$out/t-peer/%d.png" "$in/fonts-book.pdf"
@@ -143,14 +163,57 @@ pair "merge 2000 pages" "qpdf --empty --pages" "$out/m-ours.pdf" "$out/m-peer.pd
 pair "split 1000 into 10" "qpdf --split-pages" "$out/s-ours/" "$out/s-peer/" \
   "$bench" split "$in/book1000.pdf" "$out/s-ours" "$split_rule" -- \
   qpdf --split-pages=100 "$in/book1000.pdf" "$out/s-peer/part.pdf"
-pair "rotate 500 (redrawn)" "mutool convert" "$out/ro-ours.pdf" "$out/ro-peer.pdf" \
+# Rotate and crop redraw every page; the like peer is the same redraw as a mutool script, the
+# unlike peers only set /Rotate or /CropBox and copy the content.
+pair "rotate 500 (redrawn)" "mutool run: same redraw" "$out/ro-ours.pdf" "$out/ro-peer.pdf" \
   "$bench" rotate "$in/book500.pdf" "$out/ro-ours.pdf" 1 -- \
-  mutool convert "${redraw_options[@]}" -o "$out/ro-peer.pdf" "$in/book500.pdf"
-pair "crop 500 (redrawn)" "mutool convert" "$out/c-ours.pdf" "$out/c-peer.pdf" \
-  "$bench" crop "$in/book500.pdf" "$out/c-ours.pdf" 100 100 300 400 -- \
-  mutool convert "${redraw_options[@]}" -o "$out/c-peer.pdf" "$in/book500.pdf"
+  mutool run "$root/bench/redraw_pages.js" rotate "$in/book500.pdf" "$out/ro-peer.pdf" 1
+pair "rotate 500 (redrawn)" "qpdf --rotate (sets /Rotate)" "$out/ro-ours.pdf" "$out/ro-peer.pdf" \
+  "$bench" rotate "$in/book500.pdf" "$out/ro-ours.pdf" 1 -- \
+  qpdf --rotate=+90 "$in/book500.pdf" "$out/ro-peer.pdf"
+pair "crop 500 (redrawn)" "mutool run: same redraw" "$out/c-ours.pdf" "$out/c-peer.pdf" \
+  "$bench" crop "$in/book500.pdf" "$out/c-ours.pdf" "${crop[@]}" -- \
+  mutool run "$root/bench/redraw_pages.js" crop "$in/book500.pdf" "$out/c-peer.pdf" "${crop[@]}"
+pair "crop 500 (redrawn)" "mutool run: sets /CropBox" "$out/c-ours.pdf" "$out/c-peer.pdf" \
+  "$bench" crop "$in/book500.pdf" "$out/c-ours.pdf" "${crop[@]}" -- \
+  mutool run "$root/bench/set_crop_box.js" "$in/book500.pdf" "$out/c-peer.pdf" "${crop[@]}"
+pair "2x2 per sheet 1000" "mutool draw -F pdf" "$out/n-ours.pdf" "$out/n-peer.pdf" \
+  "$bench" nup "$out/n-ours.pdf" 2 2 "$in/book1000.pdf" -- \
+  mutool draw -q -F pdf -o "$out/n-peer.pdf" "$in/book1000.pdf"
+pair "compress 500 plain" "qpdf --recompress-flate" "$out/z-ours.pdf" "$out/z-peer.pdf" \
+  "$bench" compress "$in/book500-plain.pdf" "$out/z-ours.pdf" -- \
+  qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
+    "$in/book500-plain.pdf" "$out/z-peer.pdf"
+pair "compress 500 plain" "gs pdfwrite /ebook" "$out/z-ours.pdf" "$out/z-peer.pdf" \
+  "$bench" compress "$in/book500-plain.pdf" "$out/z-ours.pdf" -- \
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook \
+    -o "$out/z-peer.pdf" "$in/book500-plain.pdf"
+pair "encrypt 1000" "qpdf --encrypt 256" "$out/e-ours.pdf" "$out/e-peer.pdf" \
+  "$bench" encrypt "$in/book1000.pdf" "$out/e-ours.pdf" "$password" -- \
+  qpdf --encrypt "$password" "$password" 256 -- "$in/book1000.pdf" "$out/e-peer.pdf"
+pair "decrypt 1000" "qpdf --decrypt" "$out/d-ours.pdf" "$out/d-peer.pdf" \
+  "$bench" decrypt "$in/book1000-locked.pdf" "$out/d-ours.pdf" "$password" -- \
+  qpdf --password="$password" --decrypt "$in/book1000-locked.pdf" "$out/d-peer.pdf"
+pair "images to PDF (40 JPEG)" "gs pdfwrite viewjpeg" "$out/i-ours.pdf" "$out/i-peer.pdf" \
+  "$bench" images "$out/i-ours.pdf" "${pictures[@]}" -- \
+  "${gs_pictures[@]}" -o "$out/i-peer.pdf" "$viewjpeg" "$work/pictures.ps"
+pair "image export (40)" "mutool extract" "$out/x-ours/" "$out/x-peer/" \
+  "$bench" export-images "$in/pictures.pdf" "$out/x-ours" -- \
+  env -C "$out/x-peer" mutool extract "$in/pictures.pdf"
+# Page numbers: our driver's mode and the mutool stamping script come with the page-number work;
+# until both are there the row runs a stand-in (a plain mutool clean on both sides) and says so.
+if [[ -f "$root/bench/stamp_page_numbers.js" ]] && { "$bench" 2>&1 || true; } | grep -q page-numbers; then
+  pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
+    "$bench" page-numbers "$in/book1000.pdf" "$out/p-ours.pdf" -- \
+    mutool run "$root/bench/stamp_page_numbers.js" "$in/book1000.pdf" "$out/p-peer.pdf"
+else
+  pair "page numbers (stand-in)" "stand-in: mutool clean" "$out/p-ours.pdf" "$out/p-peer.pdf" \
+    mutool clean "$in/book1000.pdf" "$out/p-ours.pdf" -- \
+    mutool clean "$in/book1000.pdf" "$out/p-peer.pdf"
+fi
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
-solo "start to first paint" "$work/none" "$start"
+pair "start to first paint" "Qt hello world" "$work/none-a" "$work/none-b" \
+  "$start" -- "$hello"
 echo
 echo "(ratio: median of the pairs' time ratios, ours / peer; MB: median peak resident memory;"
 echo " B: bytes written by the last run)"

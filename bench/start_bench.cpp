@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "app/main_thread.h"
+#include "app/process_heap.h"
 #include "kit/host/host_application.h"
 #include "ui/main_wnd.h"
 
@@ -31,6 +32,7 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    KeepFreedMemoryInProcess();
     ui::HostApplication application(argc, argv);
     EndAfterFirstPaint end;
     QCoreApplication::instance()->installEventFilter(&end);

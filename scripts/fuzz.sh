@@ -62,6 +62,7 @@ start fuzz_split_rule "$root/fuzz/seeds/split_rule"
 start fuzz_settings "$root/fuzz/seeds/settings"
 start fuzz_account_answers "$root/fuzz/seeds/account_answers"
 start fuzz_pdf "${pdf_seeds[@]}"
+start fuzz_pdf_operations "$root/fuzz/seeds/pdf_operations"
 wait
 
 failed=()

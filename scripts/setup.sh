@@ -14,7 +14,7 @@ packages=(
   libpugixml-dev libzip-dev zip
   libcpp-httplib-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  mupdf-tools qpdf ghostscript groff-base
+  mupdf-tools qpdf ghostscript groff-base time
   clang-14 libclang-rt-14-dev
 )
 

@@ -52,6 +52,11 @@ void BindLinkClick(ui::Window& window, const wchar_t* name, std::function<void()
     }
 }
 
+// The pictures an export left out for their size, said after the export's own text.
+std::wstring SkippedPicturesText(int skipped) {
+    return skipped > 0 ? L"\n" + std::to_wstring(skipped) + L"张图片过大，无法处理，未导出" : L"";
+}
+
 }  // namespace
 
 std::wstring CBaseWnd::GetLayoutFolder() const {
@@ -106,6 +111,15 @@ void CBaseWnd::OnInitWindow() {
     BindLinkClick(*this, L"del_btn", [this] { DeleteSelectedFiles(); });
     BindLinkClick(*this, L"up_btn", [this] { MoveFileUp(); });
     BindLinkClick(*this, L"down_btn", [this] { MoveFileDown(); });
+}
+
+bool CBaseWnd::OnEscape() {
+    ui::Control* closeButton = FindControl(L"cancel_btn");
+    if (closeButton != nullptr && closeButton->IsEnabled())
+        closeButton->Activate();
+    else
+        Close();
+    return true;
 }
 
 // ---- file intake
@@ -298,7 +312,16 @@ void CBaseWnd::ShowSaveResult(bool ok, const std::wstring& operationTitle, const
         return;
     }
     ShowMsgBox(this, L"成功", operationTitle + L"完成,保存的文件为：" + output);
-    ShowInExplorer(output);
+    ShowResultInFileManager(output);
+}
+
+void CBaseWnd::ShowResultInFileManager(const std::wstring& path) {
+    const bool folder = FolderExists(path);
+    // The answer may come after the window has closed: the box then has nothing to stand on.
+    ShowInExplorer(path, ToWeakCallback([this, path, folder] {
+        ShowMsgBox(this, L"提示",
+                   (folder ? L"无法打开文件管理器，保存的文件夹在：\n" : L"无法打开文件管理器，保存的文件在：\n") + path);
+    }));
 }
 
 void CBaseWnd::SaveSingleFile(const std::wstring& missingText, const std::wstring& operationTitle,
@@ -327,11 +350,14 @@ void CBaseWnd::SaveIntoFolder(const std::wstring& successText, const std::wstrin
     const ExportResult result = operation(input, folder);
     switch (result.status) {
         case ExportStatus::Written:
-            ShowMsgBox(this, L"成功", successText + result.folder);
-            ShowInExplorer(result.folder);
+            ShowMsgBox(this, L"成功", successText + result.folder + SkippedPicturesText(result.skipped));
+            ShowResultInFileManager(result.folder);
             break;
         case ExportStatus::NothingToExport:
-            ShowMsgBox(this, L"提示", L"该PDF文件中没有可导出的图片");
+            if (result.skipped > 0)
+                ShowMsgBox(this, kErrorTitle, L"图片过大，无法处理" + SkippedPicturesText(result.skipped));
+            else
+                ShowMsgBox(this, L"提示", L"该PDF文件中没有可导出的图片");
             break;
         case ExportStatus::Failed:
             ShowMsgBox(this, kErrorTitle, failureText);

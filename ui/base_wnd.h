@@ -66,6 +66,8 @@ public:
 
 protected:
     void OnInitWindow() override;
+    // Escape does what the window's close button does.
+    bool OnEscape() override;
 
     // ---- the steps of a save
     // Every listed file's path, in list order.
@@ -82,6 +84,9 @@ protected:
     // "成功" / title + "完成,保存的文件为：" + path and the file manager on it, or
     // "错误提示" / title + "失败".
     void ShowSaveResult(bool ok, const std::wstring& operationTitle, const std::wstring& output);
+    // The result (a file or a folder) shown in the desktop's file manager; when none can be
+    // started the box "提示" tells where it is.
+    void ShowResultInFileManager(const std::wstring& path);
     // The whole save of a tool that turns its one file into a new PDF: `operation(input, output)`.
     using FileOperation = std::function<bool(const std::wstring& input, const std::wstring& output)>;
     void SaveSingleFile(const std::wstring& missingText, const std::wstring& operationTitle,

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <utility>
 
-#include "app/data_paths.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 #include "kit/control/box.h"
 #include "kit/control/button.h"
@@ -99,13 +100,14 @@ bool CCropWnd::ShowFileInfo(FileRecord& record) {
     // Whatever happens below, the picture and the area of a file shown before are gone.
     ClearCropImage();
 
-    const std::wstring folder = GetFileCacheFolder(record.path);
-    if (folder.empty()) {
+    HeldCacheFolder cache = HoldFileCacheFolder(record.path);
+    if (cache.folder.empty()) {
         ShowMsgBox(this, kErrorTitle, kNoPicture);
         return true;
     }
+    pictureHold = std::move(cache.hold);
     PageRenderOptions options;
-    options.outDir = folder;
+    options.outDir = cache.folder;
     options.page = 1;
     const std::vector<std::wstring> pictures = PdfRenderPagesToPng(record.path, options);
     if (pictures.empty()) {
@@ -154,6 +156,7 @@ void CCropWnd::ClearCropImage() {
     cropArea = {};
     if (imageCtrl != nullptr)
         imageCtrl->SetBkImage(L"");
+    pictureHold.reset();
     if (cropFrame != nullptr)
         cropFrame->SetVisible(false);
     syncing = true;

@@ -64,6 +64,8 @@ private:
     ui::Control* fileListBox = nullptr;
     CDraggableControlUI* cropFrame = nullptr;
 
+    // Keeps the page picture's cache folder while the picture is shown.
+    CacheHold pictureHold;
     // The page picture's own size: the page in points; 0 while no picture is shown.
     int pictureWidth = 0;
     int pictureHeight = 0;

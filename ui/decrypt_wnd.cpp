@@ -1,6 +1,7 @@
 #include "ui/decrypt_wnd.h"
 
 #include "app/text_util.h"
+#include "app/wipe_text.h"
 #include "pdf/ops/decrypt_file.h"
 #include "pdf/ops/locked_page_count.h"
 
@@ -25,14 +26,16 @@ bool CDecryptWnd::ShowFileInfo(FileRecord& record) {
 }
 
 void CDecryptWnd::SaveFile() {
+    const PasswordUse use(*this);
     if (!CheckFileChosen(L"请选择要解密的PDF文件"))
         return;
-    const std::wstring typed = ReadPassword(L"请输入解密密码");
-    if (typed.empty())
+    if (!ReadPassword(L"请输入解密密码"))
         return;
-    const std::string password = WideToAnsi(typed);
+    std::string bytes = WideToAnsi(typedPassword);
+    passwordBytes.swap(bytes);
+    WipeText(bytes);
     SaveSingleFile(L"请选择要解密的PDF文件", L"解密PDF", L"_decrypt.pdf",
-                   [&password](const std::wstring& input, const std::wstring& output) {
-                       return PdfDecryptFile(input, output, password);
+                   [this](const std::wstring& input, const std::wstring& output) {
+                       return PdfDecryptFile(input, output, passwordBytes);
                    });
 }

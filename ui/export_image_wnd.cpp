@@ -13,5 +13,6 @@ void CExportImageWnd::OnInitWindow() {
 }
 
 void CExportImageWnd::SaveFile() {
-    SaveIntoFolder(L"导出PDF的图片文件完成,保存的文件夹：", L"导出PDF的图片文件失败", PdfExportImages);
+    SaveIntoFolder(L"导出PDF的图片文件完成,保存的文件夹：", L"导出PDF的图片文件失败",
+                   [](const std::wstring& input, const std::wstring& folder) { return PdfExportImages(input, folder); });
 }

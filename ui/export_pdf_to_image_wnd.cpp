@@ -13,5 +13,8 @@ void CExportPdfToImageWnd::OnInitWindow() {
 }
 
 void CExportPdfToImageWnd::SaveFile() {
-    SaveIntoFolder(L"导出PDF为图片文件完成,保存的文件夹：", L"导出PDF为图片文件失败", PdfExportPagesAsImages);
+    SaveIntoFolder(L"导出PDF为图片文件完成,保存的文件夹：", L"导出PDF为图片文件失败",
+                   [](const std::wstring& input, const std::wstring& folder) {
+                       return PdfExportPagesAsImages(input, folder);
+                   });
 }

@@ -33,5 +33,5 @@ void CListToolWnd::ShowMergeResult(bool ok, const std::wstring& output) {
         return;
     }
     if (ShowMsgBox(this, L"合并文件成功", L"合并PDF完成,保存的文件为：" + output) == 1)
-        ShowInExplorer(output);
+        ShowResultInFileManager(output);
 }

@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include "account/account_requests.h"
+#include "account/answer_checks.h"
 #include "app/app_context.h"
 #include "app/deploy_settings.h"
 #include "app/dialogs.h"
 #include "app/main_thread.h"
+#include "app/text_util.h"
 #include "app/thread_ids.h"
 #include "kit/control/button.h"
 #include "kit/host/window_service.h"
@@ -114,7 +116,8 @@ void CMainWnd::PromptNewVersion() {
         return;
     }
     const std::wstring url = CAppContext::Instance().GetLatestVersionUrl();
-    if (!url.empty()) {
+    // An update that could have been swapped on the way is never opened.
+    if (!url.empty() && IsPrivateServiceAddress(WideToUtf8(url))) {
         OpenWebLink(url);
     }
 }

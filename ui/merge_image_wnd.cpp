@@ -1,7 +1,9 @@
 #include "ui/merge_image_wnd.h"
 
 #include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/open_failure.h"
 #include "ui/click_binding.h"
+#include "ui/msg_box.h"
 
 std::wstring CMergeImageWnd::GetLayoutFile() const {
     return L"mergeImageWnd.xml";
@@ -22,5 +24,12 @@ void CMergeImageWnd::SaveFile() {
     if (output.empty())
         return;
     PostOperationReport(1);
-    ShowMergeResult(ImagesToPdf(paths, output), output);
+    std::wstring unreadable;
+    const bool written = ImagesToPdf(paths, output, &unreadable);
+    if (!written && !unreadable.empty()) {
+        // A list of pictures fails for one of them: say which, so it can be taken off the list.
+        ShowMsgBox(this, L"错误提示", NameTheFile(L"合并PDF失败，图片无法读取", unreadable));
+        return;
+    }
+    ShowMergeResult(written, output);
 }

@@ -13,7 +13,9 @@
 #include "kit/control/hbox.h"
 #include "kit/control/rich_edit.h"
 #include "kit/image/image_attribute.h"
+#include "pdf/ops/is_pdf_file.h"
 #include "pdf/ops/merge_to_one_page.h"
+#include "pdf/ops/picture_check.h"
 #include "ui/msg_box.h"
 
 namespace {
@@ -294,6 +296,12 @@ void CMergeSinglePageWnd::SaveFile() {
     if (options.rows == 0 || options.cols == 0) {
         ShowMsgBox(this, kErrorTitle, L"行数和列数请输入1到20之间的数字");
         return;
+    }
+    for (const FileRecord& file : files) {
+        if (!IsPdfFile(file.path) && !PictureFitsBudget(file.path)) {
+            ShowMsgBox(this, kErrorTitle, L"图片过大，无法处理");
+            return;
+        }
     }
     const std::wstring defaultName = MergeSinglePageFileName(files.front().path, AnsiToWide(options.paper->name),
                                                              options.orientation, options.rows, options.cols);

@@ -1,5 +1,6 @@
 #include "ui/password_tool_wnd.h"
 
+#include "app/wipe_text.h"
 #include "kit/control/rich_edit.h"
 #include "ui/click_binding.h"
 #include "ui/msg_box.h"
@@ -10,9 +11,19 @@ void CPasswordToolWnd::OnInitWindow() {
     CBaseWnd::OnInitWindow();
 }
 
-std::wstring CPasswordToolWnd::ReadPassword(const std::wstring& missingText) {
+bool CPasswordToolWnd::ReadPassword(const std::wstring& missingText) {
     std::wstring typed = passwordEdit != nullptr ? passwordEdit->GetText() : std::wstring();
-    if (typed.empty())
+    // Swapped in rather than copied, and the copy the edit handed out wiped.
+    typedPassword.swap(typed);
+    WipeText(typed);
+    if (typedPassword.empty()) {
         ShowMsgBox(this, L"错误提示", missingText);
-    return typed;
+        return false;
+    }
+    return true;
+}
+
+void CPasswordToolWnd::WipePassword() noexcept {
+    WipeText(typedPassword);
+    WipeText(passwordBytes);
 }

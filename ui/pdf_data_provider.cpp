@@ -17,6 +17,7 @@
 #include "kit/control/progress.h"
 #include "kit/thread/thread_manager.h"
 #include "pdf/ops/is_pdf_file.h"
+#include "pdf/ops/open_failure.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "ui/image_wnd.h"
@@ -197,6 +198,11 @@ CPdfDataProvider::~CPdfDataProvider() {
         cancel->store(true);
 }
 
+void CPdfDataProvider::ForgetFile(int fileId) {
+    CancelPictureJob(fileId);
+    cacheHolds.erase(fileId);
+}
+
 void CPdfDataProvider::CancelPictureJob(int fileId) {
     const auto job = pictureJobs.find(fileId);
     if (job == pictureJobs.end())
@@ -215,13 +221,17 @@ void CPdfDataProvider::PostLoadPageImages(int insertIndex, int fileId, const std
         if (FindFileIndex(fileId) >= 0)
             UpdateProgress(total, done);
     });
-    auto onLoaded = ToWeakCallback([this, insertIndex, fileId, path, cancel](const std::wstring& error,
-                                                                     const std::vector<std::wstring>& pictures) {
+    auto onLoaded = ToWeakCallback([this, insertIndex, fileId, path, cancel](
+                                       const std::wstring& error, const std::vector<std::wstring>& pictures,
+                                       const CacheHold& hold) {
         if (const auto job = pictureJobs.find(fileId); job != pictureJobs.end() && job->second == cancel)
             pictureJobs.erase(job);
         const int fileIndex = FindFileIndex(fileId);
-        if (fileIndex >= 0)
-            OnPageImagesLoaded(insertIndex, fileIndex, path, error, pictures);
+        if (fileIndex < 0)
+            return;  // the hold goes with the task: pictures of a file no longer listed go too
+        if (hold)
+            cacheHolds[fileId] = hold;
+        OnPageImagesLoaded(insertIndex, fileIndex, path, error, pictures);
     });
     const int width = renderWidth;
     const int height = renderHeight;
@@ -230,23 +240,34 @@ void CPdfDataProvider::PostLoadPageImages(int insertIndex, int fileId, const std
             ui::ThreadManager::PostTask(kMainThread, [onProgress, total, done] { onProgress(total, done); });
         };
         std::wstring error;
-        std::vector<std::wstring> pictures = LoadPageImageFileThread(path, width, height, progress, error, cancel);
-        ui::ThreadManager::PostTask(kMainThread, [onLoaded, error = std::move(error),
-                                                  pictures = std::move(pictures)] { onLoaded(error, pictures); });
+        CacheHold hold;
+        std::vector<std::wstring> pictures =
+            LoadPageImageFileThread(path, width, height, progress, error, cancel, &hold);
+        ui::ThreadManager::PostTask(kMainThread, [onLoaded, error = std::move(error), pictures = std::move(pictures),
+                                                  hold = std::move(hold)] { onLoaded(error, pictures, hold); });
     }));
 }
 
 std::vector<std::wstring> CPdfDataProvider::LoadPageImageFileThread(const std::wstring& path, int width, int height,
                                                                     const std::function<void(int, int)>& progress,
-                                                                    std::wstring& error, const CancelFlag& cancel) {
+                                                                    std::wstring& error, const CancelFlag& cancel,
+                                                                    CacheHold* hold) {
     error.clear();
-    if (IsImageFile(path))
+    if (IsImageFile(path)) {
+        // The picture is shown as it is; only its turned copies go into the cache.
+        if (hold != nullptr)
+            *hold = HoldFileCacheFolder(path).hold;
         return {path};
-    const std::wstring cacheFolder = GetFileCacheFolder(path);
+    }
+    const HeldCacheFolder cache =
+        hold != nullptr ? HoldFileCacheFolder(path) : HeldCacheFolder{GetFileCacheFolder(path), nullptr};
+    const std::wstring& cacheFolder = cache.folder;
     if (cacheFolder.empty()) {
         error = L"保存pdf图片失败";
         return {};
     }
+    if (hold != nullptr)
+        *hold = cache.hold;
     PageRenderOptions options;
     options.outDir = cacheFolder;
     options.page = 0;
@@ -312,7 +333,7 @@ bool CPdfDataProvider::AddFileRecord(const std::wstring& path, FileRecord& recor
     if (!skipDuplicateTest) {
         for (const FileRecord& listed : files) {
             if (listed.path == path) {
-                ShowMsgBox(nullptr, L"文件添加重复", L"您已经添加过该文件，无需重复添加");
+                ShowMsgBox(nullptr, L"文件添加重复", NameTheFile(L"您已经添加过该文件，无需重复添加", path));
                 return false;
             }
         }
@@ -366,7 +387,7 @@ int CPdfDataProvider::FindFileIndex(int fileId) const {
 void CPdfDataProvider::RemoveFileAt(size_t index) {
     if (index >= files.size())
         return;
-    CancelPictureJob(files[index].addOrder);
+    ForgetFile(files[index].addOrder);
     files.erase(files.begin() + static_cast<std::ptrdiff_t>(index));
     const int removed = static_cast<int>(index);
     bool changed = false;
@@ -386,8 +407,9 @@ void CPdfDataProvider::RemoveFileAt(size_t index) {
 
 void CPdfDataProvider::ClearFilesAndPages() {
     for (const FileRecord& file : files)
-        CancelPictureJob(file.addOrder);
+        ForgetFile(file.addOrder);
     files.clear();
+    cacheHolds.clear();
     {
         std::lock_guard<std::mutex> lock(pagesMutex);
         pages.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/page_cache.h"
 #include "kit/control/virtual_list_box_element.h"
 #include "pdf/ops/page_record.h"
 #include "pdf/ops/progress.h"
@@ -78,10 +79,13 @@ public:
     // a PDF: its pages rendered into the file's cache folder, fitted into `width` x `height`;
     // `error` becomes "保存pdf图片失败" when that folder cannot be made. A failed rendering gives
     // no pictures and no error text. `progress` (may be empty) gets (total, done) reports;
-    // once `cancel` is set the rendering stops and gives no pictures.
+    // once `cancel` is set the rendering stops and gives no pictures. `hold` receives a hold on
+    // the file's cache folder (for an image: the folder of its turned copies), which keeps the
+    // pictures for as long as it lives; without one (null) they stay until the program ends.
     static std::vector<std::wstring> LoadPageImageFileThread(const std::wstring& path, int width, int height,
                                                              const std::function<void(int, int)>& progress,
-                                                             std::wstring& error, const CancelFlag& cancel = nullptr);
+                                                             std::wstring& error, const CancelFlag& cancel = nullptr,
+                                                             CacheHold* hold = nullptr);
     // The pictures of the file at `fileIndex` arrived (the file is still listed): inserts them as
     // entries at `insertIndex` + k (clamped to the end; -1 appends) and sends count-changed.
     // Windows override it to report `error` and update their views around it.
@@ -145,6 +149,11 @@ protected:
     // The page-picture jobs under way, by file id: set when their file goes (UI thread).
     std::map<int, std::shared_ptr<std::atomic<bool>>> pictureJobs;
     void CancelPictureJob(int fileId);
+    // The cache folders of the listed files' pictures, by file id: a file that goes (or the
+    // model itself) lets its pictures go, unless another window shows the same content.
+    std::map<int, CacheHold> cacheHolds;
+    // Stops the file's pictures and lets its cache folder go.
+    void ForgetFile(int fileId);
 
     // Guarded by pagesMutex.
     std::vector<PageRecord> pages;

@@ -9,6 +9,7 @@
 #include "app/data_paths.h"
 #include "app/dialogs.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/png_util.h"
 #include "kit/control/box.h"
 #include "kit/control/button.h"
@@ -17,6 +18,7 @@
 #include "kit/image/image_attribute.h"
 #include "kit/window/global_manager.h"
 #include "pdf/ops/insert_images.h"
+#include "pdf/ops/picture_check.h"
 #include "pdf/ops/render_pages.h"
 #include "ui/draggable_control_ui.h"
 #include "ui/msg_box.h"
@@ -180,7 +182,7 @@ void CPdfViewWnd::ShowPageImage(int page) {
     if (imageCtrl == nullptr)
         return;
     imageCtrl->SetBkImage(L"");
-    const std::wstring folder = documentMd5.empty() ? std::wstring() : GetCacheFolder(documentMd5);
+    const std::wstring folder = documentMd5.empty() ? std::wstring() : GetPageCacheFolder(documentMd5);
     if (folder.empty() || files.empty()) {
         ShowMsgBox(this, kErrorTitle, kPageFailed);
         return;
@@ -314,6 +316,12 @@ void CPdfViewWnd::ClearFile() {
 void CPdfViewWnd::SavePdf() {
     if (!CheckFileChosen(L"请选择要编辑的PDF文件"))
         return;
+    for (const PlacedImage& placed : placedImages) {
+        if (!PictureFitsBudget(placed.imagePath)) {
+            ShowMsgBox(this, kErrorTitle, L"图片过大，无法处理");
+            return;
+        }
+    }
     const std::wstring output = AskSavePath(L"编辑PDF", L"_编辑.pdf");
     if (output.empty())
         return;

@@ -96,5 +96,5 @@ void CSplitWnd::SaveFile() {
         return;
     }
     ShowMsgBox(this, L"成功", L"拆分PDF完成,保存的文件夹为：" + folder);
-    ShowInExplorer(folder);
+    ShowResultInFileManager(folder);
 }

@@ -268,6 +268,13 @@ void Control::Activate() {
     SendEvent(kEventClick);
 }
 
+void Control::ActivateByPointer(unsigned modifiers) {
+    const std::weak_ptr<WeakFlag> alive = GetWeakFlag();
+    m_activationModifiers = modifiers;
+    Activate();
+    if (!alive.expired()) m_activationModifiers = kModNone;
+}
+
 bool Control::TakesMouseAt(const UiPoint& pt) const {
     (void)pt;
     return IsActivatable() || m_tabStop || m_events.Has(kEventClick) || m_events.Has(kEventMouseButtonDown) ||

@@ -181,6 +181,11 @@ public:
     // add their own action. Called by the window on a release over the pressed control, and by
     // keys and code.
     virtual void Activate();
+    // Activate for a release of the pointer with the modifier keys (KeyModifier) held then; the
+    // window calls it. Inside Activate, GetActivationModifiers tells them (list rows: Ctrl and
+    // Shift clicks); they are none when keys or code activate the control.
+    void ActivateByPointer(unsigned modifiers);
+    unsigned GetActivationModifiers() const { return m_activationModifiers; }
     // True for controls that Enter and Space activate when they have the focus.
     virtual bool IsActivatable() const { return false; }
     // True when a press at `pt` belongs to this control: it is activatable, takes the keyboard
@@ -243,6 +248,7 @@ private:
     std::wstring m_toolTip;
     std::wstring m_userData;
     uintptr_t m_tag = 0;
+    unsigned m_activationModifiers = kModNone;
 
     SizeValue m_widthSpec = SizeValue::Stretch();
     SizeValue m_heightSpec = SizeValue::Stretch();

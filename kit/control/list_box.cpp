@@ -1,5 +1,7 @@
 #include "kit/control/list_box.h"
 
+#include <algorithm>
+
 #include "kit/base/string_util.h"
 
 namespace ui {
@@ -71,11 +73,52 @@ void ListBox::ClearSelection() {
     }
 }
 
-void ListBox::OnItemActivated(Control& item) {
+size_t ListBox::AnchorIndex() const {
+    if (m_anchor == nullptr || m_anchorAlive.expired()) return kInvalidIndex;
+    return GetItemIndex(m_anchor);
+}
+
+void ListBox::ApplySelection(const std::vector<bool>& wanted, size_t clicked) {
+    const size_t old = GetCurSel();
+    bool changed = false;
+    for (size_t i = 0; i < GetItemCount() && i < wanted.size(); ++i) {
+        SelectableItem* item = Selectable(i);
+        if (item == nullptr || item->IsSelected() == wanted[i]) continue;
+        item->SetSelected(wanted[i]);
+        changed = true;
+    }
+    if (!changed) return;
+    const size_t now = IsItemSelected(clicked) ? clicked : kInvalidIndex;
+    SendEvent(kEventSelect, now, old == kInvalidIndex ? -1 : static_cast<intptr_t>(old));
+}
+
+void ListBox::OnItemActivated(Control& item, unsigned modifiers) {
     const size_t index = GetItemIndex(&item);
     if (index == kInvalidIndex) return;
-    if (m_multiSelect && IsItemSelected(index)) UnSelectItem(index);
-    else SelectItem(index);
+    const bool shift = (modifiers & kModShift) != 0;
+    const bool control = (modifiers & kModControl) != 0;
+    if (!m_multiSelect || (!shift && !control)) {
+        // A plain click: that row alone, as in every desktop list.
+        std::vector<bool> wanted(GetItemCount(), false);
+        wanted[index] = true;
+        ApplySelection(wanted, index);
+    } else if (shift) {
+        const size_t anchor = AnchorIndex() != kInvalidIndex ? AnchorIndex() : index;
+        std::vector<bool> wanted(GetItemCount(), false);
+        if (control) {
+            for (size_t i = 0; i < wanted.size(); ++i) wanted[i] = IsItemSelected(i);
+        }
+        for (size_t i = std::min(anchor, index); i <= std::max(anchor, index); ++i) wanted[i] = true;
+        ApplySelection(wanted, index);
+        return;  // the range grows or shrinks from the same anchor
+    } else {
+        std::vector<bool> wanted(GetItemCount(), false);
+        for (size_t i = 0; i < wanted.size(); ++i) wanted[i] = IsItemSelected(i);
+        wanted[index] = !wanted[index];
+        ApplySelection(wanted, index);
+    }
+    m_anchor = &item;
+    m_anchorAlive = item.GetWeakFlag();
 }
 
 bool ListBox::SetAttribute(const std::wstring& name, const std::wstring& value) {

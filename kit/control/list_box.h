@@ -1,9 +1,12 @@
 #pragma once
 // A scrolling list of items in a column (or any layout given), with single or multiple selection
-// ("multi_select"). Clicking an item selects it (in multiple selection it toggles); SelectItem does
-// the same from code. Either fires kEventSelect on the list: wParam the item's index, lParam the
-// previously selected index or -1. The selection belongs to the items: it moves with them when
-// rows are inserted or removed. UI thread only.
+// ("multi_select"). Clicking an item selects only it; in multiple selection Ctrl+click adds or
+// removes that one item and Shift+click selects the items from the anchor (the item last clicked
+// without Shift) to it, Ctrl+Shift adding them to the selection. SelectItem selects from code.
+// A change fires kEventSelect on the list: wParam the clicked item's index (kInvalidIndex when a
+// click took it out of the selection), lParam the first index selected before or -1. The
+// selection belongs to the items: it moves with them when rows are inserted or removed. UI thread
+// only.
 
 #include <vector>
 
@@ -35,14 +38,21 @@ public:
     // Deselects everything without an event.
     void ClearSelection();
 
-    void OnItemActivated(Control& item) override;
+    void OnItemActivated(Control& item, unsigned modifiers) override;
     // "multi_select", then the scroll box's.
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     SelectableItem* Selectable(size_t index) const;
+    // The anchor's index, or kInvalidIndex once it has left the list.
+    size_t AnchorIndex() const;
+    // Makes the selected items exactly those with `wanted[i]`; fires kEventSelect for a change.
+    void ApplySelection(const std::vector<bool>& wanted, size_t clicked);
 
     bool m_multiSelect = false;
+    // Where a Shift+click range starts: the item, kept with its liveness.
+    Control* m_anchor = nullptr;
+    std::weak_ptr<WeakFlag> m_anchorAlive;
 };
 
 }  // namespace ui

@@ -17,8 +17,17 @@ class Image;
 class ListBoxItemOwner {
 public:
     virtual ~ListBoxItemOwner() = default;
-    // The item was clicked: the list updates its selection and fires kEventSelect.
-    virtual void OnItemActivated(Control& item) = 0;
+    // The item was clicked (with the modifier keys held then; none for keys and code): the list
+    // updates its selection and fires kEventSelect.
+    virtual void OnItemActivated(Control& item, unsigned modifiers) = 0;
+    // A key for the item that has the focus, before the window's own handling: true when the
+    // list used it. None by default.
+    virtual bool OnItemKey(Control& item, Key key, unsigned modifiers) {
+        (void)item;
+        (void)key;
+        (void)modifiers;
+        return false;
+    }
 };
 
 // The selection flag as lists see it.
@@ -73,8 +82,14 @@ public:
     void Activate() override {
         if (!this->IsEnabled()) return;
         const std::weak_ptr<WeakFlag> alive = this->GetWeakFlag();
-        if (ListBoxItemOwner* owner = GetOwner()) owner->OnItemActivated(*this);
+        if (ListBoxItemOwner* owner = GetOwner()) owner->OnItemActivated(*this, this->GetActivationModifiers());
         if (!alive.expired()) this->SendEvent(kEventClick);
+    }
+
+    // The list may use the keys of its focused row (Home, End).
+    bool HandleKey(Key key, unsigned modifiers) override {
+        if (ListBoxItemOwner* owner = GetOwner(); owner && owner->OnItemKey(*this, key, modifiers)) return true;
+        return ButtonTemplate<InheritType>::HandleKey(key, modifiers);
     }
 
     bool SetAttribute(const std::wstring& name, const std::wstring& value) override {

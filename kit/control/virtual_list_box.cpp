@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/layout/vtile_layout.h"
+#include "kit/window/window.h"
 
 namespace ui {
 
@@ -173,7 +174,8 @@ bool VirtualListBox::SelectItem(size_t index) {
     return true;
 }
 
-void VirtualListBox::OnItemActivated(Control& item) {
+void VirtualListBox::OnItemActivated(Control& item, unsigned modifiers) {
+    (void)modifiers;
     VirtualListBoxElement* provider = GetDataProvider();
     const size_t index = GetElementIndex(&item);
     if (!provider || index == kInvalidIndex) return;
@@ -185,6 +187,21 @@ void VirtualListBox::OnItemActivated(Control& item) {
     provider->SetItemSelected(index, selected);
     RefillElements(index, index);
     SendEvent(kEventSelect, selected ? index : kInvalidIndex, selected ? -1 : static_cast<intptr_t>(index));
+}
+
+bool VirtualListBox::OnItemKey(Control& item, Key key, unsigned modifiers) {
+    (void)item;
+    (void)modifiers;
+    VirtualListBoxElement* provider = GetDataProvider();
+    if ((key != Key::Home && key != Key::End) || !provider || provider->GetItemCount() == 0) return false;
+    const size_t target = key == Key::Home ? 0 : provider->GetItemCount() - 1;
+    EnsureVisible(target);
+    ArrangeItems(GetRect());  // the items now in view show their entries
+    SelectItem(target);
+    // The item that had the focus may now show another entry, or none.
+    Control* shown = GetItemForElement(target);
+    if (Window* window = GetWindow(); window && shown) window->SetFocusControl(shown);
+    return true;
 }
 
 void VirtualListBox::EnsureVisible(size_t index) {

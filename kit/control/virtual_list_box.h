@@ -5,7 +5,8 @@
 // control); in tile mode ("VirtualVTileListBox") items are "item_size" cells in "columns" columns
 // (0: as many as fit). Clicking an item selects its entry through the provider (toggles it when
 // the provider allows several) and fires kEventSelect: wParam the entry's index, lParam the one
-// selected before or -1. UI thread only.
+// selected before or -1. Home and End on a focused item go to the first and the last entry. UI
+// thread only.
 
 #include <memory>
 #include <vector>
@@ -44,7 +45,10 @@ public:
     // Scrolls so that entry `index` is in view.
     void EnsureVisible(size_t index);
 
-    void OnItemActivated(Control& item) override;
+    void OnItemActivated(Control& item, unsigned modifiers) override;
+    // Home and End on a focused item select the first or the last entry (as a click on it does),
+    // scroll it into view and move the focus to its item.
+    bool OnItemKey(Control& item, Key key, unsigned modifiers) override;
 
 protected:
     UiSize ArrangeItems(const UiRect& rect) override;

@@ -208,8 +208,11 @@ void HostWindow::paintEvent(QPaintEvent* e) {
     }
     QPainter painter(this);
     if (m_shadow) {
-        if (m_shadowImage.isNull() || m_shadowImage.size() != size() * dpr) m_shadowImage = MakeShadow(client, radius, dpr);
-        painter.drawImage(QPoint(0, 0), m_shadowImage);
+        if (m_shadowPart.isNull() || m_shadowFor != size() * dpr) {
+            m_shadowPart = ShadowPart(client, radius, dpr);
+            m_shadowFor = size() * dpr;
+        }
+        PaintShadow(painter, m_shadowPart, client, radius);
     }
     painter.drawImage(QPoint(m_margin, m_margin), m_backing);
     if (!m_shadow) {
@@ -243,7 +246,7 @@ void HostWindow::PaintFocus(QPainter& painter, Window& window) {
 void HostWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_backingValid = false;
-    m_shadowImage = QImage();
+    m_shadowPart = QImage();
     UpdateFrameMask();
     if (Window* window = KitWindow()) {
         const QSize client = ClientSize();

@@ -135,7 +135,9 @@ private:
     bool m_keyboardFocus = false;  // the focus last moved by Tab
     QImage m_backing;
     bool m_backingValid = false;
-    QImage m_shadowImage;
+    // The shadow's blurred part (ShadowPart) and the widget size in pixels it was made for.
+    QImage m_shadowPart;
+    QSize m_shadowFor;
     std::map<const Control*, std::unique_ptr<NativeEdit>> m_edits;
     QPointer<DropList> m_dropList;
     std::function<void()> m_onFinished;

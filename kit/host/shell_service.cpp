@@ -38,8 +38,8 @@ bool FileManagerAvailable(const QDBusConnection& bus) {
 }
 
 // Asks the file manager without waiting for it; when it answers with an error the folder is opened
-// instead.
-bool AskFileManager(const QFileInfo& info) {
+// instead, and when that fails too `notShown` runs.
+bool AskFileManager(const QFileInfo& info, const std::function<void()>& notShown) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !FileManagerAvailable(bus)) return false;
     const bool folder = info.isDir();
@@ -49,8 +49,8 @@ bool AskFileManager(const QFileInfo& info) {
     call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     const QString fallback = folder ? info.absoluteFilePath() : info.absolutePath();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* done) {
-        if (done->isError()) OpenFolder(fallback);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, notShown](QDBusPendingCallWatcher* done) {
+        if (done->isError() && !OpenFolder(fallback) && notShown) notShown();
         done->deleteLater();
     });
     return true;
@@ -72,14 +72,22 @@ bool OpenWebUrl(const std::wstring& url) {
     return QDesktopServices::openUrl(QUrl(ToQString(url), QUrl::StrictMode));
 }
 
-bool ShowInFileManager(const std::wstring& path) {
+bool ShowInFileManager(const std::wstring& path, std::function<void()> notShown) {
     const QFileInfo info(ToQString(path));
-    if (path.empty() || !info.exists()) return false;
-    if (Hook()) return Hook()({ShellRequest::Kind::FileManager, ToWString(info.absoluteFilePath())});
+    bool shown = false;
+    if (!path.empty() && info.exists()) {
+        if (Hook()) {
+            shown = Hook()({ShellRequest::Kind::FileManager, ToWString(info.absoluteFilePath())});
 #ifdef PZ_HAVE_QTDBUS
-    if (AskFileManager(info)) return true;
+        } else if (AskFileManager(info, notShown)) {
+            return true;  // the answer comes later
 #endif
-    return OpenFolder(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+        } else {
+            shown = OpenFolder(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+        }
+    }
+    if (!shown && notShown) notShown();
+    return shown;
 }
 
 void SetShellHook(std::function<bool(const ShellRequest& request)> hook) { Hook() = std::move(hook); }

@@ -17,8 +17,10 @@ bool OpenWebUrl(const std::wstring& url);
 
 // Shows a file selected in the desktop's file manager, or opens a folder in it (the file
 // manager's D-Bus interface, else the folder with the desktop's handler). False when the path
-// does not exist or nothing could be opened.
-bool ShowInFileManager(const std::wstring& path);
+// does not exist or nothing could be opened. `notShown` (may be empty) runs once when nothing
+// could be shown: at once, or later on the UI thread when the file manager answers with an error
+// and the folder cannot be opened either.
+bool ShowInFileManager(const std::wstring& path, std::function<void()> notShown = {});
 
 // ---- test hook (the test driver fills it; null restores the desktop): gets what would be handed
 // to the desktop after the checks above, and answers whether that worked.

@@ -202,7 +202,8 @@ bool TestDriver::CloseFromDesktop(Window& window) {
 
 // ---- pointer
 
-bool TestDriver::SendMouse(Window& window, int type, UiPoint pt, MouseButton button, bool buttonDown) {
+bool TestDriver::SendMouse(Window& window, int type, UiPoint pt, MouseButton button, bool buttonDown,
+                           unsigned modifiers) {
     HostWindow* host = HostWindow::Of(&window);
     if (!host) return false;
     host->SyncNow();
@@ -214,13 +215,13 @@ bool TestDriver::SendMouse(Window& window, int type, UiPoint pt, MouseButton but
     const auto eventType = static_cast<QEvent::Type>(type);
     const Qt::MouseButton changed = eventType == QEvent::MouseMove ? Qt::NoButton : QtButton(button);
     const Qt::MouseButtons held = buttonDown ? Qt::MouseButtons(QtButton(button)) : Qt::MouseButtons(Qt::NoButton);
-    QMouseEvent event(eventType, local, global, changed, held, Qt::NoModifier);
+    QMouseEvent event(eventType, local, global, changed, held, QtModifiers(modifiers));
     QCoreApplication::sendEvent(target, &event);
     return true;
 }
 
-bool TestDriver::MoveTo(Window& window, UiPoint pt) {
-    return SendMouse(window, QEvent::MouseMove, pt, MouseButton::Left, m_pressed);
+bool TestDriver::MoveTo(Window& window, UiPoint pt, unsigned modifiers) {
+    return SendMouse(window, QEvent::MouseMove, pt, MouseButton::Left, m_pressed, modifiers);
 }
 
 bool TestDriver::Leave(Window& window) {
@@ -231,25 +232,25 @@ bool TestDriver::Leave(Window& window) {
     return true;
 }
 
-bool TestDriver::Press(Window& window, UiPoint pt, MouseButton button) {
+bool TestDriver::Press(Window& window, UiPoint pt, MouseButton button, unsigned modifiers) {
     m_pressed = true;
-    return SendMouse(window, QEvent::MouseButtonPress, pt, button, true);
+    return SendMouse(window, QEvent::MouseButtonPress, pt, button, true, modifiers);
 }
 
-bool TestDriver::Release(Window& window, UiPoint pt, MouseButton button) {
+bool TestDriver::Release(Window& window, UiPoint pt, MouseButton button, unsigned modifiers) {
     m_pressed = false;
-    return SendMouse(window, QEvent::MouseButtonRelease, pt, button, false);
+    return SendMouse(window, QEvent::MouseButtonRelease, pt, button, false, modifiers);
 }
 
-bool TestDriver::ClickAt(Window& window, UiPoint pt, MouseButton button) {
+bool TestDriver::ClickAt(Window& window, UiPoint pt, MouseButton button, unsigned modifiers) {
     // The window may close on the press; the release then goes nowhere.
     const std::weak_ptr<WeakFlag> alive = window.GetWeakFlag();
-    if (!MoveTo(window, pt) || !Press(window, pt, button)) return false;
+    if (!MoveTo(window, pt, modifiers) || !Press(window, pt, button, modifiers)) return false;
     if (alive.expired() || !HostWindow::Of(&window)) {
         m_pressed = false;
         return true;
     }
-    return Release(window, pt, button);
+    return Release(window, pt, button, modifiers);
 }
 
 bool TestDriver::Hover(Window& window, const std::wstring& name) {
@@ -257,9 +258,9 @@ bool TestDriver::Hover(Window& window, const std::wstring& name) {
     return CentreOf(window, name, centre) && MoveTo(window, centre);
 }
 
-bool TestDriver::Click(Window& window, const std::wstring& name) {
+bool TestDriver::Click(Window& window, const std::wstring& name, unsigned modifiers) {
     UiPoint centre;
-    return CentreOf(window, name, centre) && ClickAt(window, centre);
+    return CentreOf(window, name, centre) && ClickAt(window, centre, MouseButton::Left, modifiers);
 }
 
 bool TestDriver::Drag(Window& window, UiPoint from, UiPoint to, int steps) {

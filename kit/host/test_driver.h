@@ -78,16 +78,17 @@ public:
     // The desktop asks the window to close (its close button, Alt+F4).
     bool CloseFromDesktop(Window& window);
 
-    // ---- pointer (window pixels; each is a real Qt event to the widget under the point)
-    bool MoveTo(Window& window, UiPoint pt);
+    // ---- pointer (window pixels; each is a real Qt event to the widget under the point).
+    // `modifiers` (KeyModifier: Shift, Ctrl, Alt) are the keys held down during the event.
+    bool MoveTo(Window& window, UiPoint pt, unsigned modifiers = kModNone);
     bool Leave(Window& window);
-    bool Press(Window& window, UiPoint pt, MouseButton button = MouseButton::Left);
-    bool Release(Window& window, UiPoint pt, MouseButton button = MouseButton::Left);
-    bool ClickAt(Window& window, UiPoint pt, MouseButton button = MouseButton::Left);
+    bool Press(Window& window, UiPoint pt, MouseButton button = MouseButton::Left, unsigned modifiers = kModNone);
+    bool Release(Window& window, UiPoint pt, MouseButton button = MouseButton::Left, unsigned modifiers = kModNone);
+    bool ClickAt(Window& window, UiPoint pt, MouseButton button = MouseButton::Left, unsigned modifiers = kModNone);
     // Moves over the control's centre (false when it is missing or hidden).
     bool Hover(Window& window, const std::wstring& name);
-    // Moves over the control, presses and releases there.
-    bool Click(Window& window, const std::wstring& name);
+    // Moves over the control, presses and releases there, with `modifiers` held (a Ctrl+click).
+    bool Click(Window& window, const std::wstring& name, unsigned modifiers = kModNone);
     // Presses at `from`, moves in `steps` steps to `to` and releases there.
     bool Drag(Window& window, UiPoint from, UiPoint to, int steps = 4);
     // 120 is one notch away from the user.
@@ -155,7 +156,7 @@ public:
     UiColor PixelAt(Window& window, UiPoint pt);
 
 private:
-    bool SendMouse(Window& window, int type, UiPoint pt, MouseButton button, bool buttonDown);
+    bool SendMouse(Window& window, int type, UiPoint pt, MouseButton button, bool buttonDown, unsigned modifiers);
     void FlushWorker(int threadIdentifier);
 
     std::shared_ptr<ManualClock> m_clock;

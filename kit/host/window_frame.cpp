@@ -121,36 +121,94 @@ QImage BlurredShadow(QSize client, int radius, qreal devicePixelRatio) {
     return image;
 }
 
-QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio) {
+namespace {
+
+// Where the part's middle column and row fall, in the part and in the whole shadow (pixels).
+struct ShadowSlices {
+    int midX, midY;    // the repeated column and row of the part
+    int tailX, tailY;  // where the whole shadow goes on with the part's column midX (row midY)
+};
+
+ShadowSlices SlicesOf(QSize part, QSize whole) {
+    const int midX = part.width() / 2;
+    const int midY = part.height() / 2;
+    return {midX, midY, whole.width() - (part.width() - midX), whole.height() - (part.height() - midY)};
+}
+
+}  // namespace
+
+QImage ShadowPart(QSize client, int radius, qreal devicePixelRatio) {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
     // How far the blur carries, in window pixels: three box passes of kShadowBlur / 2 each way.
     const int reach = static_cast<int>(std::ceil(3 * (kShadowBlur / 2 + 1) + 1 / dpr));
     const int corner = std::max(radius, 0) + reach;
     const QSize small(std::min(client.width(), 2 * corner + 2),
                       std::min(client.height(), 2 * corner + kShadowOffsetY + 2));
-    // On a fractional scale the corners' edges fall differently at every position: no shortcut.
     if (small == client || dpr != std::round(dpr)) return BlurredShadow(client, radius, dpr);
+    return BlurredShadow(small, radius, dpr);
+}
 
-    const QImage part = BlurredShadow(small, radius, dpr);
-    QImage image(((client + QSize(2 * kShadowMargin, 2 * kShadowMargin)) * dpr), QImage::Format_ARGB32_Premultiplied);
+QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio) {
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const QImage part = ShadowPart(client, radius, dpr);
+    const QSize whole = (client + QSize(2 * kShadowMargin, 2 * kShadowMargin)) * dpr;
+    if (part.size() == whole) return part;
+    QImage image(whole, QImage::Format_ARGB32_Premultiplied);
     // Columns and rows left of (above) the part's middle are taken as they are, those right of
     // (below) it from the part's end; everything between repeats the part's middle column (row).
     const int partW = part.width();
     const int partH = part.height();
-    const int midX = partW / 2;
-    const int midY = partH / 2;
-    const int tailX = image.width() - (partW - midX);
-    const int tailY = image.height() - (partH - midY);
+    const ShadowSlices s = SlicesOf(part.size(), whole);
     for (int y = 0; y < image.height(); ++y) {
-        const int sy = y < midY ? y : (y >= tailY ? y - (image.height() - partH) : midY);
+        const int sy = y < s.midY ? y : (y >= s.tailY ? y - (image.height() - partH) : s.midY);
         const QRgb* from = reinterpret_cast<const QRgb*>(part.constScanLine(sy));
         QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::memcpy(to, from, sizeof(QRgb) * static_cast<size_t>(midX));
-        std::fill(to + midX, to + tailX, from[midX]);
-        std::memcpy(to + tailX, from + midX, sizeof(QRgb) * static_cast<size_t>(partW - midX));
+        std::memcpy(to, from, sizeof(QRgb) * static_cast<size_t>(s.midX));
+        std::fill(to + s.midX, to + s.tailX, from[s.midX]);
+        std::memcpy(to + s.tailX, from + s.midX, sizeof(QRgb) * static_cast<size_t>(partW - s.midX));
     }
     image.setDevicePixelRatio(dpr);
     return image;
+}
+
+void PaintShadow(QPainter& painter, const QImage& part, QSize client, int radius) {
+    const qreal dpr = part.devicePixelRatio();
+    const QSize whole = (client + QSize(2 * kShadowMargin, 2 * kShadowMargin)) * dpr;
+    if (part.size() == whole) {
+        painter.drawImage(QPoint(0, 0), part);
+        return;
+    }
+    const ShadowSlices s = SlicesOf(part.size(), whole);
+    // Bands of the whole shadow and where each comes from in the part, in pixels.
+    const int xs[] = {0, s.midX, s.tailX, whole.width()};
+    const int fromX[] = {0, s.midX, s.midX, part.width()};
+    const int ys[] = {0, s.midY, s.tailY, whole.height()};
+    const int fromY[] = {0, s.midY, s.midY, part.height()};
+    // The middle piece lies under the opaque content when it keeps clear of its round corners.
+    const int left = static_cast<int>(std::ceil(kShadowMargin * dpr));
+    const int right = whole.width() - left;
+    const int top = left;
+    const int bottom = whole.height() - top;
+    const int round = static_cast<int>(std::ceil(std::max(radius, 0) * dpr));
+    const bool inside = s.midX >= left && s.tailX <= right && s.midY >= top && s.tailY <= bottom;
+    const bool clearOfCorners = (s.midX >= left + round && s.tailX <= right - round) ||
+                                (s.midY >= top + round && s.tailY <= bottom - round);
+    const bool skipMiddle = inside && clearOfCorners;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (row == 1 && column == 1 && skipMiddle) continue;
+            const int w = xs[column + 1] - xs[column];
+            const int h = ys[row + 1] - ys[row];
+            if (w <= 0 || h <= 0) continue;
+            // The middle band takes one column (row) of the part, repeated.
+            const QRectF source(fromX[column], fromY[row], column == 1 ? 1 : w, row == 1 ? 1 : h);
+            const QRectF target(xs[column] / dpr, ys[row] / dpr, w / dpr, h / dpr);
+            painter.drawImage(target, part, source);
+        }
+    }
+    painter.restore();
 }
 
 QRegion RoundedRegion(QSize size, int radius) {

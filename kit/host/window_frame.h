@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 #include <QSize>
 
@@ -17,12 +18,22 @@ inline constexpr int kShadowMargin = 16;
 // manager, the offscreen platform); false on a bare X server, where the frame is a 1 px border.
 bool DesktopComposites();
 
+// What the shadow is made of: a window just big enough to hold the corners and one plain row
+// and column, blurred; the whole shadow repeats that row and column between the corners. On a
+// fractional scale (where the corners' edges fall differently at every position) and for a
+// window no bigger than its corners, the whole shadow itself.
+QImage ShadowPart(QSize client, int radius, qreal devicePixelRatio);
+
 // A soft shadow for content of `client` size with round corners of `radius`, as big as the
-// widget (the content sits kShadowMargin in from each side). Blurs only a window just big enough
-// to hold the corners and one plain row and column, and stretches that: the same pixels as
-// BlurredShadow, at a fraction of the cost (it was a quarter of the start-up time). On a
-// fractional scale it is BlurredShadow.
+// widget (the content sits kShadowMargin in from each side), stretched from ShadowPart: the
+// same pixels as BlurredShadow, at a fraction of the cost (it was a quarter of the start-up
+// time).
 QImage MakeShadow(QSize client, int radius, qreal devicePixelRatio);
+
+// Paints MakeShadow at the widget's origin from `part` (ShadowPart of the same client, radius
+// and scale), leaving out what the window's opaque content covers (all but its rounded corners):
+// no window-sized picture is made or blended.
+void PaintShadow(QPainter& painter, const QImage& part, QSize client, int radius);
 // The same shadow made by blurring the whole picture.
 QImage BlurredShadow(QSize client, int radius, qreal devicePixelRatio);
 

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include "kit/resource/resource_packer.h"
 #include "kit/resource/resource_path.h"
 
 namespace ui {
@@ -40,8 +41,34 @@ std::unique_ptr<ZipResourceReader> ZipResourceReader::Open(const std::string& ar
         return nullptr;
     }
     std::unique_ptr<ZipResourceReader> reader(new ZipResourceReader(archive));
-    if (!reader->CheckPassword(error)) return nullptr;
+    if (!reader->OpenPackedResources(error) || !reader->CheckPassword(error)) return nullptr;
     return reader;
+}
+
+bool ZipResourceReader::OpenPackedResources(std::string* error) {
+    if (zip_get_num_entries(m_archive, 0) != 1 || zip_name_locate(m_archive, kPackedResourcesEntry, 0) != 0)
+        return true;
+    // Read in full, which checks the password by the entry's MAC.
+    std::vector<uint8_t> packed;
+    if (!ReadIndex(0, packed)) {
+        SetError(error, "wrong password or damaged archive");
+        return false;
+    }
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(packed.data(), packed.size(), 0, &zipError);
+    struct zip* inner = source ? zip_open_from_source(source, ZIP_RDONLY, &zipError) : nullptr;
+    zip_error_fini(&zipError);
+    if (!inner) {
+        if (source) zip_source_free(source);
+        SetError(error, "archive cannot be opened");
+        return false;
+    }
+    zip_discard(m_archive);
+    m_archive = inner;
+    // The source reads these bytes in place: they stay as long as the archive.
+    m_packed = std::move(packed);
+    return true;
 }
 
 bool ZipResourceReader::CheckPassword(std::string* error) const {

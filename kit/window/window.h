@@ -110,7 +110,8 @@ public:
     // True when a scroll box moved.
     bool OnMouseWheel(const UiPoint& pt, int delta, unsigned modifiers = kModNone);
     // Tab and Shift+Tab move the focus; Enter and Space activate the focused button, and Enter in
-    // an edit activates the default button. True when the key was used (Escape is left to the host).
+    // an edit activates the default button; Escape goes to OnEscape. True when the key was used
+    // (an Escape no window takes is left to the host, which closes modal windows with it).
     bool OnKeyDown(Key key, unsigned modifiers = kModNone);
     // True when the point is in the caption area and not over a control that takes clicks there
     // (the host then lets the user drag the window).
@@ -161,6 +162,9 @@ public:
     void EndDispatch();
 
 protected:
+    // Escape reached the window (no control used it): true when the window took it. Nothing by
+    // default.
+    virtual bool OnEscape() { return false; }
     // When Close starts (the window still exists).
     virtual void OnClosing() {}
     // After kEventWindowClose, when the native window is gone.

@@ -135,7 +135,7 @@ void Window::OnMouseButtonUp(const UiPoint& pt, MouseButton button, unsigned mod
         pushed->SetState(over ? ControlState::Hot : ControlState::Normal);
     }
     if (alive.expired()) return;
-    if (goOn && over && pushed->IsAttached() && pushed->IsEnabled()) pushed->Activate();
+    if (goOn && over && pushed->IsAttached() && pushed->IsEnabled()) pushed->ActivateByPointer(modifiers);
     if (!IsClosed()) UpdateHover(FindControl(pt), pt, modifiers);
 }
 
@@ -201,6 +201,8 @@ bool Window::OnKeyDown(Key key, unsigned modifiers) {
                 }
             }
             return false;
+        case Key::Escape:
+            return OnEscape();
         default:
             return false;
     }

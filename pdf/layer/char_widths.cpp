@@ -194,10 +194,19 @@ float GetTextLength(const std::string& text, const std::string& fontName) {
     std::string key = fontName;
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (LookUpCjkFontKey(key).ordering < 0)
+    const int ordering = LookUpCjkFontKey(key).ordering;
+    if (ordering < 0)
         return 0;
-    size_t units = 0;
-    for (const wchar_t c : AnsiToWide(text))
-        units += static_cast<unsigned long>(c) > 0xFFFF ? 2 : 1;
-    return static_cast<float>(units) * kTextSize;
+    try {
+        // The advances the font object declares: what every reader moves by.
+        const CjkWidths& widths = CjkFontWidths(ordering);
+        long thousandths = 0;
+        for (const wchar_t c : AnsiToWide(text)) {
+            const auto code = static_cast<unsigned long>(c);
+            thousandths += code > 0xFFFF ? 2000 : widths.Advance(static_cast<unsigned>(code));
+        }
+        return static_cast<float>(static_cast<double>(thousandths) / 1000 * kTextSize);
+    } catch (const mu::Error&) {
+        return 0;
+    }
 }

@@ -1,8 +1,15 @@
 #include "pdf/layer/font_registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "pdf/mu/error.h"
+#include "pdf/mu/handles.h"
 
 namespace {
 
@@ -79,6 +86,46 @@ std::vector<GlyphWidth> GlyphTable(const short (&widths)[256], double missingWid
     return glyphs;
 }
 
+// MuPDF's CMap for each script, in ordering order: the /Encoding pdf_add_cjk_font writes.
+const char* const kCjkEncodings[4] = {"UniCNS-UTF16-H", "UniGB-UTF16-H", "UniJIS-UTF16-H",
+                                      "UniKS-UTF16-H"};
+
+struct CmapDrop {
+    void operator()(pdf_cmap* cmap) const { pdf_drop_cmap(mu::Ctx(), cmap); }
+};
+
+CjkWidths MeasureCjkWidths(int ordering) {
+    CjkWidths widths;
+    int size = 0;
+    int index = 0;
+    const unsigned char* data = mu::Call(fz_lookup_cjk_font, ordering, &size, &index);
+    if (data == nullptr)
+        return widths;
+    const mu::Font font = mu::Own(fz_new_font_from_memory, static_cast<const char*>(nullptr),
+                                  data, size, index, 0);
+    const std::unique_ptr<pdf_cmap, CmapDrop> cmap(
+        mu::Call(pdf_load_system_cmap, kCjkEncodings[ordering]));
+    std::map<int, int> byCid;
+    for (unsigned unit = 0x20; unit <= 0x7E; ++unit) {
+        const int cid = pdf_lookup_cmap(cmap.get(), unit);
+        if (cid <= 0 || byCid.contains(cid))
+            continue;
+        const int glyph = mu::Call(fz_encode_character, font.get(), static_cast<int>(unit));
+        const float advance = mu::Call(fz_advance_glyph, font.get(), glyph, 0);
+        byCid[cid] = static_cast<int>(std::lround(advance * 1000));
+    }
+    widths.cids.assign(byCid.begin(), byCid.end());
+    // Other codes of the same glyphs (a no-break space is the space) advance as far.
+    for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            continue;
+        const auto found = byCid.find(pdf_lookup_cmap(cmap.get(), unit));
+        if (found != byCid.end())
+            widths.units[unit] = found->second;
+    }
+    return widths;
+}
+
 std::string Lower(const std::string& text) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -119,4 +166,24 @@ bool CheckFontName(const std::string& name) {
     return std::none_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 32 || std::strchr("()<>[]{}/%", c) != nullptr;
     });
+}
+
+int CjkWidths::Advance(unsigned unit) const {
+    const auto found = units.find(unit);
+    return found != units.end() ? found->second : 1000;
+}
+
+std::string CjkEncoding(int ordering) {
+    return ordering >= 0 && ordering < 4 ? kCjkEncodings[ordering] : "";
+}
+
+const CjkWidths& CjkFontWidths(int ordering) {
+    static const CjkWidths none;
+    static std::array<std::once_flag, 4> once;
+    static std::array<CjkWidths, 4> measured;
+    if (ordering < 0 || ordering >= 4)
+        return none;
+    std::call_once(once[static_cast<size_t>(ordering)],
+                   [ordering] { measured[static_cast<size_t>(ordering)] = MeasureCjkWidths(ordering); });
+    return measured[static_cast<size_t>(ordering)];
 }

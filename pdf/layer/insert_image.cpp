@@ -10,6 +10,7 @@
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
 #include "pdf/layer/resource_scan.h"
+#include "pdf/mu/picture_budget.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ mu::Image MaskedImage(const mu::Image& image, const std::string& maskBytes) {
         return {};
     const mu::Buffer maskBuffer = mu::Own(fz_new_buffer_from_copied_data,
                                           reinterpret_cast<const unsigned char*>(maskBytes.data()), maskBytes.size());
+    mu::CheckPictureData(maskBuffer);
     const mu::Image mask = mu::Own(fz_new_image_from_buffer, maskBuffer.get());
     fz_image* source = image.get();
     int xres = 0;
@@ -230,6 +232,7 @@ int PdfPageTools::InsertImageCore(const fz_rect& clip, const fz_matrix& clipToPd
             width = ImageSide(ref.get(), PDF_NAME(Width), PDF_NAME(W));
             height = ImageSide(ref.get(), PDF_NAME(Height), PDF_NAME(H));
         } else {
+            mu::CheckPictureData(bytes);
             image = mu::Own(fz_new_image_from_buffer, bytes.get());
             width = image.get()->w;
             height = image.get()->h;

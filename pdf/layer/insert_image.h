@@ -32,7 +32,8 @@ struct InsertImageOptions {
 // input (a file name that names no non-empty file, a rotation that is no multiple of 90, an
 // empty or infinite rectangle), with nothing changed; 0 when nothing was drawn (an xref without
 // size, a mask with an image that has no compressed form). Throws "Matrix is singular, cannot
-// invert.", "document closed or encrypted" (std::invalid_argument) and MuPDF's errors.
+// invert.", "document closed or encrypted" (std::invalid_argument), mu::PictureTooLarge for a
+// picture over the picture budget (before it is decoded) and MuPDF's errors.
 
 // The matrix that maps the unit square of a w x h pixel image into `rect`: turned by `rotate`
 // (0, 90, 180, 270), filling it exactly or, with `keepProportion`, as the largest box of the

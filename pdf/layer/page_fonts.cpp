@@ -16,6 +16,29 @@ std::string NameText(pdf_obj* object) { return mu::Call(pdf_to_name, object); }
 
 pdf_obj* Get(pdf_obj* dict, pdf_obj* key) { return mu::Call(pdf_dict_get, dict, key); }
 
+// pdf_add_cjk_font declares no widths, so every glyph advances one em and digits and Latin
+// letters (about half an em) stand apart in every reader. Their own advances go into the
+// descendant font's /W, for the CIDs of the encoding they were measured through.
+void DeclareCjkWidths(pdf_obj* font, int ordering) {
+    const CjkWidths& widths = CjkFontWidths(ordering);
+    pdf_obj* descendant = mu::Call(pdf_array_get, Get(font, PDF_NAME(DescendantFonts)), 0);
+    if (widths.cids.empty() || descendant == nullptr ||
+        NameText(Get(font, PDF_NAME(Encoding))) != CjkEncoding(ordering))
+        return;
+    pdf_obj* w = mu::Call(pdf_dict_put_array, descendant, PDF_NAME(W), 2);
+    // Runs of consecutive CIDs as "first [w1 w2 ...]".
+    for (size_t first = 0; first < widths.cids.size();) {
+        size_t end = first + 1;
+        while (end < widths.cids.size() && widths.cids[end].first == widths.cids[end - 1].first + 1)
+            ++end;
+        mu::Call(pdf_array_push_int, w, static_cast<int64_t>(widths.cids[first].first));
+        pdf_obj* run = mu::Call(pdf_array_push_array, w, static_cast<int>(end - first));
+        for (size_t i = first; i < end; ++i)
+            mu::Call(pdf_array_push_int, run, static_cast<int64_t>(widths.cids[i].second));
+        first = end;
+    }
+}
+
 // The font MuPDF makes for a new font object, or an empty handle when none can be made.
 struct NewFont {
     mu::Font font;
@@ -36,6 +59,7 @@ NewFont MakeFont(pdf_document* document, const std::string& standardName,
                                 size, index, 0);
             made.object =
                 mu::Own(pdf_add_cjk_font, document, made.font.get(), ordering, 0, serif ? 1 : 0);
+            DeclareCjkWidths(made.object.get(), ordering);
             return made;
         }
     }
@@ -187,4 +211,44 @@ int PdfPageTools::InsertFont(const std::string& fontName, const std::wstring& fo
     if (parent->FindFontInfo(xref).name.empty())
         parent->GetCharWidths(xref, 256, std::move(record));
     return xref;
+}
+
+PdfPageTools::ListedFont PdfPageTools::InsertOwnFont(const std::string& fontName,
+                                                      const std::wstring& fontFile) {
+    pdf_document* document = Document();
+    const std::string name = !fontName.empty() && fontName[0] == '/' ? fontName.substr(1) : fontName;
+    if (!CheckFontName(name))
+        throw std::invalid_argument("bad fontname chars " + name);
+
+    const auto key = std::make_pair(name, fontFile);
+    auto made = parent->ownFonts.find(key);
+    if (made == parent->ownFonts.end()) {
+        const CjkFontKey cjk = LookUpCjkFontKey(name);
+        FontInfo record = AddFontObject(document, FontRegistry::Instance().StandardName(name),
+                                        WideToUtf8(fontFile), mu::Buffer(), cjk.serif, cjk.ordering);
+        if (record.xref == 0)
+            throw std::runtime_error("Cannot insert font");
+        const int xref = record.xref;
+        if (parent->FindFontInfo(xref).name.empty())
+            parent->GetCharWidths(xref, 256, std::move(record));
+        made = parent->ownFonts.emplace(key, xref).first;
+    }
+    const int xref = made->second;
+
+    // The name the page's content may already use for a font of its own stays that font's.
+    pdf_obj* inherited = mu::Call(pdf_dict_get_inheritable, Object(), PDF_NAME(Resources));
+    pdf_obj* listed = Get(inherited, PDF_NAME(Font));
+    std::string resourceName = name;
+    for (int number = 1;; ++number) {
+        pdf_obj* entry = mu::Call(pdf_dict_gets, listed, resourceName.c_str());
+        if (entry == nullptr)
+            break;
+        if (mu::Call(pdf_is_indirect, entry) && mu::Call(pdf_to_num, entry) == xref)
+            return {xref, resourceName};
+        resourceName = name + std::to_string(number);
+    }
+    pdf_obj* fonts = WritableSubDict(WritablePageResources(Object()), PDF_NAME(Font));
+    const mu::Object ref = mu::Own(pdf_new_indirect, document, xref, 0);
+    mu::Call(pdf_dict_puts, fonts, resourceName.c_str(), ref.get());
+    return {xref, resourceName};
 }

@@ -40,6 +40,13 @@ pdf_obj* AddContentStream(pdf_document* document, pdf_obj* page, const mu::Buffe
     const mu::Object added =
         mu::Own(pdf_add_stream, document, buffer.get(), static_cast<pdf_obj*>(nullptr), 0);
     if (mu::Call(pdf_is_array, old)) {
+        // An array object of its own may be drawn by other pages too: this page gets a copy
+        // before it changes, so what is added here shows here only.
+        if (mu::Call(pdf_is_indirect, old)) {
+            const mu::Object own = mu::Own(pdf_copy_array, old);
+            mu::Call(pdf_dict_put, page, PDF_NAME(Contents), own.get());
+            old = own.get();  // held by the page from here on
+        }
         if (overlay)
             mu::Call(pdf_array_push, old, added.get());
         else
@@ -64,10 +71,19 @@ pdf_obj* AddContentString(pdf_page* page, const std::string& text, bool overlay)
 }
 
 QBalance CountQBalance(pdf_document* document, pdf_obj* contents) {
-    QBalance balance;
     if (contents == nullptr)
-        return balance;
+        return {};
     const mu::Stream stream = mu::Own(pdf_open_contents_stream, document, contents);
+    return CountQBalance(stream);
+}
+
+QBalance CountQBalance(const mu::Buffer& content) {
+    const mu::Stream stream = mu::Own(fz_open_buffer, content.get());
+    return CountQBalance(stream);
+}
+
+QBalance CountQBalance(const mu::Stream& stream) {
+    QBalance balance;
     LexBuffer lex;
     int open = 0;
     for (;;) {
@@ -83,8 +99,11 @@ QBalance CountQBalance(pdf_document* document, pdf_obj* contents) {
                 --open;
             else
                 ++balance.prepend;
-        } else if (lex.Is("ID")) {
-            SkipInlineImage(stream.get());
+        } else {
+            if (lex.Is("ID"))
+                SkipInlineImage(stream.get());
+            if (open == 0)
+                balance.loose = true;
         }
     }
     balance.append = open;

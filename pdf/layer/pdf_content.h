@@ -9,20 +9,29 @@
 #include "pdf/mu/handles.h"
 
 // Adds `buffer` unchanged as a new content stream of `page` (the page dictionary): last in
-// /Contents with `overlay`, else first. Returns the new stream (borrowed from the page).
+// /Contents with `overlay`, else first. A /Contents array that is an object of its own (other
+// pages may list it) is replaced by the page's own copy first; streams are never changed, so
+// what is added shows on this page only. Returns the new stream (borrowed from the page).
 pdf_obj* AddContentStream(pdf_document* document, pdf_obj* page, const mu::Buffer& buffer,
                           bool overlay);
 // AddContentStream for a text.
 pdf_obj* AddContentString(pdf_page* page, const std::string& text, bool overlay);
 
 // q/Q balance of a content (a stream or an array of streams): `prepend` = Q operators that
-// close nothing, `append` = q operators left open. Strings and inline-image data are skipped;
-// tokens MuPDF cannot read are passed over.
+// close nothing, `append` = q operators left open, `loose` = an operator other than q and Q
+// stands outside every q ... Q pair (the content may leave state set behind it). Strings and
+// inline-image data are skipped; tokens MuPDF cannot read are passed over.
 struct QBalance {
     int prepend = 0;
     int append = 0;
+    bool loose = false;
+    // Balanced and leaving nothing set: what follows starts from the state it started from.
+    bool Closed() const { return prepend == 0 && append == 0 && !loose; }
 };
 QBalance CountQBalance(pdf_document* document, pdf_obj* contents);
+// The same for a content in a buffer, or read from a stream up to its end.
+QBalance CountQBalance(const mu::Buffer& content);
+QBalance CountQBalance(const mu::Stream& stream);
 
 // Puts `value` at the path `keys` below `dict`, making empty dictionaries for missing
 // intermediate keys; replaces an existing entry.

@@ -99,6 +99,11 @@ pdf_write_options PdfDocTools::PrepareSave(const std::string& ownerPassword,
     options.do_appearance = 0;
     // Writing an encrypted input without encryption would strip an owner's protection.
     options.do_encrypt = doc->crypt != nullptr ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    // MuPDF 1.21 keeps an encryption by the number its dictionary had before the save: once
+    // garbage collection renumbers objects (level 2 and up), the trailer names another object or
+    // none, and every string and stream of the copy is unreadable. Unused objects still go.
+    if (options.do_encrypt == PDF_ENCRYPT_KEEP)
+        options.do_garbage = 1;
     options.dont_regenerate_id = 0;
     options.permissions = 0xFFF;
     options.do_preserve_metadata = 1;

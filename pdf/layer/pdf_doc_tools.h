@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/layer/font_info.h"
@@ -36,8 +37,9 @@ public:
     FontInfo FindFontInfo(int xref) const;
 
     // Writes the document to `path` (UTF-8) with the layer's fixed options: garbage collected,
-    // streams compressed, content cleaned. An encrypted document keeps its encryption; an
-    // unencrypted one is written unencrypted. Throws for a locked document or a failed save.
+    // streams compressed, content cleaned. An encrypted document keeps its encryption (then
+    // unused objects are dropped but nothing is renumbered or merged); an unencrypted one is
+    // written unencrypted. Throws for a locked document or a failed save.
     void Save(const std::string& path, const std::string& ownerPassword,
               const std::string& userPassword);
     // The same into an open output (a pending file's), which is not closed here.
@@ -75,4 +77,7 @@ public:
     std::unordered_map<std::string, int> insertedImages;  // image digest -> image xref
     int graftId;
     std::map<int, mu::GraftMap> graftMaps;           // graftId of a source document -> its map
+    // Fonts the layer made here for the text it writes (PdfPageTools::InsertOwnFont), each made
+    // once however many pages use it: font name and file -> xref.
+    std::map<std::pair<std::string, std::wstring>, int> ownFonts;
 };

@@ -78,6 +78,10 @@ void PdfPageTools::WrapContents() {
     if (contents == nullptr)
         return;
     const QBalance balance = CountQBalance(document, contents);
+    // Content that restores all it sets (a page wrapped before, then only enclosed additions)
+    // is left alone: wrapping it again would nest one level deeper for every addition.
+    if (balance.Closed())
+        return;
     // One q/Q pair more than the balance needs: whatever state the old content leaves set
     // (a matrix, a clip, a colour) ends with it. Each operator on its own line: "QQ" would be
     // one unknown operator to a reader.

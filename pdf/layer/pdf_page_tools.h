@@ -35,7 +35,8 @@ struct PdfPageTools {
 
     // Balances q/Q of the existing content and encloses it in its own q ... Q, so that content
     // added after it starts from the default graphics state. Adds nothing to a page without
-    // /Contents.
+    // /Contents, nor to content that is balanced and sets nothing outside its own q ... Q (such
+    // as content wrapped before): calling it before every addition nests no deeper.
     void WrapContents();
 
     // Name of an /ExtGState entry "fitzca<SS><FF>" with these opacities, added to the page's own
@@ -60,8 +61,21 @@ struct PdfPageTools {
     FontInfo AddFontResource(const std::string& resourceName, const std::string& standardName,
                              const std::wstring& fontFile, bool serif, int ordering);
 
+    // A font object the layer made in this document for `fontName` (as InsertFont makes it),
+    // made on the first call for that name and file and reused on every page after, listed in
+    // the page's /Font. Never a font of the input, even one listed under that name: its codes
+    // and glyphs are not the ones the text builder writes. The page lists it under the name
+    // (leading "/" dropped) when that is free or already names it, else under the name followed
+    // by the first free number. Same errors as InsertFont.
+    struct ListedFont {
+        int xref = 0;
+        std::string resourceName;
+    };
+    ListedFont InsertOwnFont(const std::string& fontName, const std::wstring& fontFile);
+
     // Writes lines of text ("\n" between lines; UTF-8) at (x, y) in page coordinates as a new
-    // content stream placed first in /Contents. Returns the number of lines written. Throws
+    // content stream placed first in /Contents, in a font of the program's own (InsertOwnFont).
+    // Returns the number of lines written. Throws
     // "bad rotate value" for a rotation that is no multiple of 90, and the errors of InsertFont.
     int InsertText(float x, float y, const std::string& text, float fontSize, float lineHeight,
                    const std::string& fontName, const std::wstring& fontFile,

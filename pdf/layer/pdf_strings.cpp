@@ -44,7 +44,7 @@ std::string UnescapeUnicode(const std::string& text, const std::string& mode) {
         if (!inEscape) {
             if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'u' || text[i + 1] == 'U')) {
                 inEscape = true;
-                escape = "\\";
+                escape.assign(1, '\\');
             } else {
                 output += c;
             }

@@ -5,10 +5,12 @@
 
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_strings.h"
+#include "pdf/mu/content_nesting.h"
 
 namespace {
 
 const char kCircular[] = "Circular dependencies! Consider page cleaning.";
+const char kTooDeep[] = "Resources nested too deeply; the deeper ones are not scanned.";
 
 void Warn(const std::string& message) {
     mu::Call(fz_warn, static_cast<const char*>("%s"), message.c_str());
@@ -140,8 +142,28 @@ void CollectForms(pdf_obj* xobjects, std::vector<FontInfo>& list, int streamXref
     });
 }
 
+namespace {
+
+void ScanResourcesAt(pdf_document* document, pdf_obj* resources, std::vector<FontInfo>& list, int kind,
+                     int streamXref, std::unordered_set<int>& tracer, int depth);
+
+}  // namespace
+
 void ScanResources(pdf_document* document, pdf_obj* resources, std::vector<FontInfo>& list,
                    int kind, int streamXref, std::unordered_set<int>& tracer) {
+    ScanResourcesAt(document, resources, list, kind, streamXref, tracer, 0);
+}
+
+namespace {
+
+void ScanResourcesAt(pdf_document* document, pdf_obj* resources, std::vector<FontInfo>& list, int kind,
+                     int streamXref, std::unordered_set<int>& tracer, int depth) {
+    // Documents nested deeper are refused when they are opened; a document built in memory is
+    // still never followed past that depth.
+    if (depth > mu::kMaxContentNesting) {
+        Warn(kTooDeep);
+        return;
+    }
     try {
         if (mu::Call(pdf_mark_obj, resources)) {
             Warn(kCircular);
@@ -173,12 +195,14 @@ void ScanResources(pdf_document* document, pdf_obj* resources, std::vector<FontI
                 Warn(kCircular);
                 break;
             }
-            ScanResources(document, sub, list, kind, number, tracer);
+            ScanResourcesAt(document, sub, list, kind, number, tracer, depth + 1);
         }
     } catch (const std::exception& error) {
         std::cerr << "Error during resource scanning: " << error.what() << "\n";
     }
 }
+
+}  // namespace
 
 pdf_obj* FontDescriptor(pdf_obj* font) {
     pdf_obj* descendants = Get(font, PDF_NAME(DescendantFonts));

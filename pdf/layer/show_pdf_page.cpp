@@ -6,11 +6,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "pdf/layer/insert_image.h"
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/layer/resource_names.h"
 #include "pdf/layer/resource_scan.h"
+#include "pdf/mu/content_budget.h"
 
 namespace {
 
@@ -48,8 +50,26 @@ void UpdateAppearances(pdf_page* page) {
     try {
         mu::Call(pdf_update_page, page);
     } catch (const mu::Error& error) {
-        spdlog::warn("annotation appearances not updated: {}", error.what());
+        spdlog::warn("annotation appearances not updated: {}", EscapeForLog(error.what()));
     }
+}
+
+// The content with q/Q balanced: a stray Q of the source page would restore a state of the
+// sheet that draws it, and a q left open would stay open there.
+mu::Buffer BalancedContent(mu::Buffer content) {
+    const QBalance balance = CountQBalance(content);
+    if (balance.prepend == 0 && balance.append == 0)
+        return content;
+    unsigned char* data = nullptr;
+    const size_t length = mu::Call(fz_buffer_storage, content.get(), &data);
+    mu::Buffer balanced = mu::Own(fz_new_buffer, length + 2 * static_cast<size_t>(balance.prepend + balance.append) + 2);
+    for (int i = 0; i < balance.prepend; ++i)
+        mu::Call(fz_append_string, balanced.get(), "q\n");
+    mu::Call(fz_append_buffer, balanced.get(), content.get());
+    for (int i = 0; i < balance.append; ++i)
+        mu::Call(fz_append_string, balanced.get(), "\nQ");
+    mu::Call(fz_append_byte, balanced.get(), '\n');
+    return balanced;
 }
 
 void RequireInvertible(const fz_matrix& m) {
@@ -65,6 +85,7 @@ void AppendText(const mu::Buffer& buffer, const std::string& text) {
 
 mu::Buffer GetPageContentsBuffer(pdf_obj* page) {
     pdf_obj* contents = mu::Call(pdf_dict_get, page, PDF_NAME(Contents));
+    size_t budget = mu::kPageContentBudget;
     if (mu::Call(pdf_is_array, contents)) {
         mu::Buffer buffer = mu::Own(fz_new_buffer, size_t{1024});
         const int count = mu::Call(pdf_array_len, contents);
@@ -73,14 +94,14 @@ mu::Buffer GetPageContentsBuffer(pdf_obj* page) {
                 mu::Call(fz_append_byte, buffer.get(), ' ');
             pdf_obj* element = mu::Call(pdf_array_get, contents, i);
             if (mu::Call(pdf_is_stream, element)) {
-                const mu::Buffer data = mu::Own(pdf_load_stream, element);
+                const mu::Buffer data = mu::LoadContentWithin(element, budget);
                 mu::Call(fz_append_buffer, buffer.get(), data.get());
             }
         }
         return buffer;
     }
     if (mu::Call(pdf_is_stream, contents))
-        return mu::Own(pdf_load_stream, contents);
+        return mu::LoadContentWithin(contents, budget);
     return mu::Own(fz_new_buffer, size_t{0});
 }
 
@@ -97,6 +118,8 @@ fz_matrix ComputeShowPageMatrix(const fz_rect& source, const fz_rect& target) {
 
 mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft_map* map) {
     pdf_obj* page = sourcePage->obj;
+    // Counted before anything is copied or gathered: a page past its budget fails holding nothing.
+    mu::CheckPageContent(page);
     const fz_rect mediaBox = mu::Call(pdf_to_rect, mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(MediaBox)));
     pdf_obj* sourceResources = mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(Resources));
     mu::Object resources;
@@ -104,7 +127,7 @@ mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft
         resources = map != nullptr ? mu::Own(pdf_graft_mapped_object, map, sourceResources)
                                    : mu::Own(pdf_graft_object, target, sourceResources);
     }
-    const mu::Buffer content = GetPageContentsBuffer(page);
+    const mu::Buffer content = BalancedContent(GetPageContentsBuffer(page));
     mu::Object xobject = mu::Own(pdf_new_xobject, target, mediaBox, fz_identity, static_cast<pdf_obj*>(nullptr),
                                  content.get());
     DeflateStream(target, xobject.get(), content);

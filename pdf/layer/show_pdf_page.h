@@ -20,12 +20,14 @@
 #include "pdf/mu/handles.h"
 
 // The source page as a Form XObject of `target`: its media box, its resources copied through
-// `map` (or grafted alone without one) and its content streams joined, deflated when shorter.
+// `map` (or grafted alone without one) and its content streams joined, with q/Q balanced when
+// they are not, deflated when shorter.
 mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft_map* map);
 
 // The decoded content of a page dictionary: its one stream, or the streams of its /Contents
 // array joined by one blank (written before every element after the first, also one that is no
-// stream); empty without /Contents.
+// stream); empty without /Contents. Throws for content that decodes past the page's budget
+// (pdf/mu/content_budget.h).
 mu::Buffer GetPageContentsBuffer(pdf_obj* page);
 
 // The matrix that scales `source` uniformly by the smaller of the two ratios and puts its centre

@@ -88,8 +88,10 @@ int ContentShape::InsertText(float pointX, float pointY, const std::string& text
         for (const unsigned unit : Utf16Units(AnsiToWide(line)))
             maxCode = std::max(maxCode, unit);
 
-    const std::string resName = !fontName.empty() && fontName[0] == '/' ? fontName.substr(1) : fontName;
-    const int xref = pageTools->InsertFont(resName, fontFile);
+    // The codes below are right only for a font the layer made itself.
+    const PdfPageTools::ListedFont font = pageTools->InsertOwnFont(fontName, fontFile);
+    const int xref = font.xref;
+    const std::string& resName = font.resourceName;
     const FontInfo info = docTools->FindFontInfo(xref);
 
     float leading;

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "pdf/mu/error.h"
 
 namespace mu {
@@ -20,8 +21,9 @@ const fz_locks_context kLocks = {nullptr, LockMuPdf, UnlockMuPdf};
 
 // Damaged files make MuPDF talk a lot; the caller gets the error that matters as an exception,
 // so warnings and error echoes only go to the debug log instead of standard error.
-void QuietWarning(void*, const char* message) { spdlog::debug("mupdf warning: {}", message); }
-void QuietError(void*, const char* message) { spdlog::debug("mupdf error: {}", message); }
+// The messages quote names and paths from the file as they stand.
+void QuietWarning(void*, const char* message) { spdlog::debug("mupdf warning: {}", EscapeForLog(message)); }
+void QuietError(void*, const char* message) { spdlog::debug("mupdf error: {}", EscapeForLog(message)); }
 
 void InstallQuietSinks(fz_context* ctx) {
     fz_set_warning_callback(ctx, QuietWarning, nullptr);
@@ -38,10 +40,9 @@ void FillStandardFontCache(fz_context* ctx) {
         "Times-Roman", "Times-Italic",     "Times-Bold",        "Times-BoldItalic",
         "Symbol",      "ZapfDingbats"};
     for (const char* name : kNames) {
-        fz_font* font = nullptr;
-        fz_try(ctx) { font = fz_new_base14_font(ctx, name); }
-        fz_catch(ctx) { font = nullptr; }  // made on demand later
-        fz_drop_font(ctx, font);
+        // Nothing made inside the try outlives it: a value kept across the jump is undefined.
+        fz_try(ctx) { fz_drop_font(ctx, fz_new_base14_font(ctx, name)); }
+        fz_catch(ctx) {}  // made on demand later
     }
 }
 

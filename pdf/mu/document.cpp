@@ -2,16 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_budget.h"
+#include "pdf/mu/content_nesting.h"
+#include "pdf/mu/picture_budget.h"
 
 namespace mu {
 
-Document OpenDocument(const std::string& utf8Path) {
+Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
+
+Document OpenDocument(const std::string& utf8Path, const char* password) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
-        !Call(fz_authenticate_password, document.get(), ""))
+        !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
+    // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
+    // is followed as deep as it nests as soon as a page loads.
+    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
+        RefuseDeepContentNesting(pdf);
+    else
+        CheckPictureFile(utf8Path);
     return document;
 }
 
@@ -27,6 +40,10 @@ std::string DocumentPath(const std::wstring& path) {
 }  // namespace
 
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenDocument(const std::wstring& path, const char* password) {
+    return OpenDocument(DocumentPath(path), password);
+}
 
 Document OpenLockedDocument(const std::wstring& path) {
     return Own(fz_open_document, DocumentPath(path).c_str());
@@ -52,6 +69,33 @@ bool PageTreeHolds(pdf_document* pdf, int index) {
     }
 }
 
+// Throws when the page tree reaches one of its branches a second time: a branch listed twice
+// doubles every page below it at each level, so a few KB stand for a billion pages that are all
+// one page object. A page object listed twice is no damage (MuPDF's own save with
+// de-duplication lists two alike pages as one object twice) and costs no more than its listings.
+// Every branch is visited once, so the walk costs no more than the objects the file holds.
+void CheckPageTreeBranchesDistinct(pdf_document* pdf) {
+    pdf_obj* root = Call(pdf_dict_getp, Call(pdf_trailer, pdf), "Root/Pages");
+    std::unordered_set<int> seen;
+    std::vector<pdf_obj*> pending{root};
+    while (!pending.empty()) {
+        pdf_obj* node = pending.back();
+        pending.pop_back();
+        if (!Call(pdf_is_dict, node))
+            continue;
+        if (Call(pdf_name_eq, Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Page)))
+            continue;
+        pdf_obj* kids = Call(pdf_dict_get, node, PDF_NAME(Kids));
+        if (!Call(pdf_is_array, kids))
+            continue;
+        const int number = Call(pdf_to_num, node);
+        if (number > 0 && !seen.insert(number).second)
+            throw Error(FZ_ERROR_GENERIC, "the page tree reaches one branch more than once");
+        for (int i = Call(pdf_array_len, kids) - 1; i >= 0; --i)
+            pending.push_back(Call(pdf_array_get, kids, i));
+    }
+}
+
 }  // namespace
 
 int CountPages(const Document& document) {
@@ -59,10 +103,10 @@ int CountPages(const Document& document) {
     pdf_document* pdf = Call(pdf_specifics, document.get());
     if (pdf == nullptr || claimed <= 0)
         return claimed;
+    CheckPageTreeBranchesDistinct(pdf);
     // The tree's /Count is only a claim: a few KB can claim two billion pages. The pages the tree
     // leads to are counted by bisection on the last one it holds (pages are found from the first
-    // on): some thirty walks of the tree at most. The object count is no bound: one page object
-    // may stand in the tree many times, and readers show it each time.
+    // on): some thirty walks of the tree at most.
     const int bound = claimed;
     if (PageTreeHolds(pdf, bound - 1))
         return bound;
@@ -83,7 +127,9 @@ Page LoadPage(const Document& document, int index) {
     // the full count (a walk of the tree) at every page made drawing a book quadratic.
     if (index < 0 || index >= Call(fz_count_pages, document.get()))
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
-    return Own(fz_load_page, document.get(), index);
+    Page page = Own(fz_load_page, document.get(), index);
+    CheckPageContent(page);
+    return page;
 }
 
 fz_rect BoundPage(const Page& page) { return Call(fz_bound_page, page.get()); }

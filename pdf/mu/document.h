@@ -8,9 +8,14 @@
 namespace mu {
 
 // Opens any document MuPDF reads (PDF or image) from a UTF-8 path. A document that needs a
-// password other than the empty one is refused: without it every page would come out blank.
+// password other than the empty one is refused: without it every page would come out blank. A
+// picture over the picture budget is refused with mu::PictureTooLarge (pdf/mu/picture_budget.h),
+// and so is a PDF whose content nests deeper than MuPDF can safely follow (content_nesting.h).
 Document OpenDocument(const std::string& utf8Path);
 Document OpenDocument(const std::wstring& path);
+// The same with `password` (UTF-8), which must open the document when it needs one.
+Document OpenDocument(const std::string& utf8Path, const char* password);
+Document OpenDocument(const std::wstring& path, const char* password);
 // Opens a document as it is, password or not: for the callers that check the password
 // themselves (fz_needs_password / fz_authenticate_password) before reading a page.
 Document OpenLockedDocument(const std::wstring& path);
@@ -19,9 +24,11 @@ Document OpenLockedDocument(const std::wstring& path);
 PdfDocument PdfView(const Document& document);
 
 // The pages that can be loaded: a PDF page tree that claims more pages than it leads to is
-// counted by what it holds.
+// counted by what it holds. A tree that reaches one of its branches more than once is damaged:
+// throws.
 int CountPages(const Document& document);
-// Page `index` (0-based); throws for an index outside the document.
+// Page `index` (0-based); throws for an index outside the document and for a page whose content
+// decodes past its budget (pdf/mu/content_budget.h).
 Page LoadPage(const Document& document, int index);
 // The page's box in points with its displayed orientation (MuPDF puts its top-left at 0,0).
 fz_rect BoundPage(const Page& page);

@@ -1,11 +1,16 @@
 #include "pdf/ops/add_page_numbers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "pdf/layer/font_registry.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
@@ -17,7 +22,14 @@ constexpr float kFontSize = 11;
 constexpr int kTopClearance = 11;
 constexpr int kBottomClearance = 3;
 
-// The point moved inside a page of `width` x `height` so that text `textWidth` wide shows.
+// Beyond this many points a float no longer holds every whole point, and page coordinates
+// cut to int could overflow: such a side is damage, not a page.
+constexpr float kLargestPageSide = 16777216;  // 2^24
+
+bool SideFits(float side) { return std::isfinite(side) && side >= 0 && side <= kLargestPageSide; }
+
+// The point moved inside a page of `width` x `height` (sides that fit) so that text
+// `textWidth` wide shows.
 PageNumberPoint KeepOnPage(PageNumberPoint point, float width, float height, float textWidth) {
     const int maxX = std::max(0, static_cast<int>(width - textWidth));
     const int maxY = std::max(kTopClearance, static_cast<int>(height) - kBottomClearance);
@@ -35,18 +47,21 @@ void DrawLast(pdf_obj* pageObject) {
     mu::Call(pdf_array_push, contents, first.get());
 }
 
-void NumberPage(const mu::PdfDocument& pdf, int index, int count, const PageNumberPosition* position,
+// One set of tools for the whole document: the font object is made once and measured once.
+void NumberPage(PdfDocTools& tools, int index, int count, const PageNumberPosition* position,
                 const PageNumberFormat* format, int marginX, int marginY, const std::string& fontName) {
-    PdfDocTools tools(pdf);
     PdfPageTools page = LoadPageTools(tools, index);
     const fz_rect bounds = page.GetRect();
     const float width = bounds.x1 - bounds.x0;
     const float height = bounds.y1 - bounds.y0;
+    if (!SideFits(width) || !SideFits(height))
+        throw std::runtime_error("page " + std::to_string(index + 1) + " has a size out of range");
     const std::string text = FormatPageNumber(index + 1, count, format);
     const float textWidth = GetTextLength(text, fontName);
     const PageNumberPoint shown =
         KeepOnPage(PlacePageNumber(position, width, height, textWidth, marginX, marginY), width, height, textWidth);
 
+    mu::CheckPageContent(page.Object());  // read whole to balance its q and Q
     page.WrapContents();
     // Shown coordinates: the text builder takes them into the page's PDF space, turn and crop
     // box included, so the number reads upright where the user sees the page.
@@ -63,12 +78,18 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         RefuseInputAsOutput(output, {input});
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        const int count = mu::Call(pdf_count_pages, pdf.get());
+        // Numbers go on the pages readers show: one whose object is unreadable becomes a blank
+        // page first, a page object the tree lists again becomes a page of its own (numbering one
+        // object at every listing would print all its numbers on it), and the count is what the
+        // tree holds, not what it claims.
+        MakePageTreeHonest(pdf);
+        const int count = mu::CountPages(document);
         if (count == 0)
             return false;
+        PdfDocTools tools(pdf);
         for (int index = 0; index < count; ++index)
-            NumberPage(pdf, index, count, position, format, marginX, marginY, fontName);
-        SavePdf(pdf, output, pdf_default_write_options);
+            NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
+        SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });
 }

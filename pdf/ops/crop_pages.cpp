@@ -29,7 +29,7 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
-        WriteRedrawnPdf(output, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index) {
                 const mu::Page page = mu::LoadPage(document, index);
                 const fz_rect box = ClipToPage(*rect, mu::BoundDrawablePage(page));
@@ -37,6 +37,7 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
                 // left and bottom edges, so the content moves right by x0 and up by y0.
                 WritePage(writer, page, box, fz_translate(box.x0, -box.y0));
             }
+            return count;
         });
         return true;
     });

@@ -31,10 +31,7 @@ bool PdfEncryptFile(const std::wstring& input, const std::wstring& output, const
         // An empty owner password would open the copy as its owner: the typed one is the only key.
         std::memcpy(options.value.upwd_utf8, password.data(), password.size());
         std::memcpy(options.value.opwd_utf8, password.data(), password.size());
-        PendingFile file(output);
-        pdf_write_options* written = &options.value;
-        mu::Call(pdf_write_document, pdf.get(), file.Output(), written);
-        file.Commit();
+        SavePdf(pdf, output, options.value, {input});
         return true;
     });
 }

@@ -1,16 +1,17 @@
 #pragma once
 // The folder an export writes into: a new one named after the document, inside the folder the
 // user chose, so the user's own files there are never overwritten or taken for the export's.
+//
+// Anyone who can write in the chosen folder can rename the new folder or swap its name for a
+// symbolic link while the export runs. So the folder is held open from its making on: every
+// picture is made, written and moved into place through that descriptor, never through the
+// folder's name, and a clean-up removes only what the export made.
 
+#include <mutex>
 #include <string>
+#include <vector>
 
-// Makes and returns "<parent>/<stem of document>", or "<stem>(1)", "<stem>(2)" ... when the name
-// is taken; `parent` is made first when missing. Throws std::system_error when no folder can be
-// made. Any thread.
-std::wstring MakeExportFolder(const std::wstring& parent, const std::wstring& document);
-
-// Removes an export folder made by MakeExportFolder and everything in it. Never throws.
-void RemoveExportFolder(const std::wstring& folder) noexcept;
+#include "pdf/ops/pending_file.h"
 
 // What an export into a folder of its own gives back.
 enum class ExportStatus { Written, NothingToExport, Failed };
@@ -18,4 +19,61 @@ struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
     std::wstring folder;  // the folder written into; empty unless Written
     int files = 0;        // pictures written
+    int skipped = 0;      // pictures over the picture budget, left out
+};
+
+class ExportFolder {
+public:
+    // Makes "<parent>/<stem of document>", or "<stem>(1)", "<stem>(2)" ... when the name is
+    // taken, and holds it open; `parent` is made first when missing. The folder and the pictures
+    // are readable by no more people than `document` (see PendingFile). Throws std::system_error
+    // when no folder can be made.
+    ExportFolder(const std::wstring& parent, const std::wstring& document);
+    // Unless Finish kept the export: removes the pictures it wrote (those still in the folder
+    // under their names), then the folder itself when it is empty and still where it was made.
+    // Never throws.
+    ~ExportFolder();
+    ExportFolder(const ExportFolder&) = delete;
+    ExportFolder& operator=(const ExportFolder&) = delete;
+
+    // The name the folder was made under.
+    const std::wstring& Path() const { return path; }
+
+    // Writes the picture `name` into the folder: `write(output)` fills a temporary file that is
+    // then moved into place. Throws what `write` throws, or std::system_error. Any thread.
+    template <typename Write>
+    void WriteFile(const std::string& name, Write&& write) {
+        PendingFile file(fd, name, {document});
+        write(file.Output());
+        file.Commit();
+        Made(name, file.Identity());
+    }
+
+    // Ends the export that wrote `files` pictures: Written (and the folder kept) when there is at
+    // least one and the folder's name still leads to this folder; NothingToExport without
+    // pictures; Failed when the folder was moved away or its name now leads elsewhere, since the
+    // user would be shown someone else's folder. Throws std::bad_alloc.
+    ExportResult Finish(int files);
+
+private:
+    void Make(const std::wstring& parent);
+    // Takes back what an export that is not kept made, then lets go of the folders.
+    void Close() noexcept;
+    void Made(const std::string& name, FileIdentity identity);
+    bool IsAtItsName() const;
+
+    std::wstring path;
+    std::wstring document;
+    std::string leaf;  // the folder's name inside the parent
+    int parentFd = -1;
+    int fd = -1;
+    FileIdentity identity;
+    bool kept = false;
+
+    struct MadeFile {
+        std::string name;
+        FileIdentity identity;
+    };
+    std::mutex madeMutex;
+    std::vector<MadeFile> made;
 };

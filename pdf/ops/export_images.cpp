@@ -1,16 +1,21 @@
 #include "pdf/ops/export_images.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/picture_budget.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
 namespace {
+
+constexpr size_t kExportStoreBytes = 16u << 20;
 
 bool IsGreyOrRgb(fz_colorspace* colorspace) {
     const enum fz_colorspace_type type = mu::Call(fz_colorspace_type, colorspace);
@@ -39,6 +44,41 @@ fz_buffer* PlainJpegData(fz_image* image) {
     return compressed->buffer;
 }
 
+// Whether JPEG data reads as a picture of `width` x `height` with `components` colour
+// components: the markers from the start of the image to its scan, a frame header among them
+// that says so. Nothing is decoded.
+bool JpegHeaderMatches(const unsigned char* data, size_t length, int width, int height, int components) {
+    if (length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    bool frameMatches = false;
+    size_t at = 2;
+    while (at + 4 <= length) {
+        if (data[at] != 0xFF)
+            return false;
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const size_t segment = (size_t{data[at + 2]} << 8) | data[at + 3];
+        if (segment < 2 || at + 2 + segment > length)
+            return false;
+        const unsigned char* body = data + at + 4;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (segment < 8)
+                return false;
+            const int lines = (body[1] << 8) | body[2];
+            const int samples = (body[3] << 8) | body[4];
+            frameMatches = body[0] == 8 && lines == height && samples == width && body[5] == components;
+        }
+        if (marker == 0xDA)  // start of scan: the header is complete
+            return frameMatches;
+        at += 2 + segment;
+    }
+    return false;
+}
+
 // One image made ready to be written: its JPEG data as it stands, or its pixels in RGB.
 struct Picture {
     mu::Buffer jpeg;
@@ -50,14 +90,19 @@ struct Picture {
 Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
     Picture picture;
     const mu::Image image = mu::Own(pdf_load_image, pdf.get(), object);
-    // Decoded even when its JPEG data is written as it stands: damaged data is skipped, not
-    // handed to the user as a picture.
-    picture.pixmap = mu::Own(fz_get_unscaled_pixmap_from_image, image.get());
     if (fz_buffer* jpeg = PlainJpegData(image.get())) {
+        // Written as it stands without decoding it when its header shows the picture the PDF
+        // says it is; otherwise decoded first, so damaged data is skipped, not handed out.
+        unsigned char* data = nullptr;
+        const size_t length = mu::Call(fz_buffer_storage, jpeg, &data);
+        const int components = mu::Call(fz_colorspace_n, image.get()->colorspace);
+        if (!JpegHeaderMatches(data, length, image.get()->w, image.get()->h, components))
+            mu::Own(fz_get_unscaled_pixmap_from_image, image.get());
         picture.jpeg = mu::Buffer::Keep(jpeg);
         picture.extension = ".jpg";
         return picture;
     }
+    picture.pixmap = mu::Own(fz_get_unscaled_pixmap_from_image, image.get());
     fz_colorspace* rgb = mu::Call(fz_device_rgb);
     fz_colorspace* shown = mu::Call(fz_pixmap_colorspace, static_cast<const fz_pixmap*>(picture.pixmap.get()));
     if (shown != nullptr && shown != rgb) {
@@ -70,16 +115,32 @@ Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
     return picture;
 }
 
-void WritePicture(const Picture& picture, const std::wstring& path) {
-    PendingFile file(path);
-    fz_output* target = file.Output();
-    if (picture.jpeg)
-        mu::Call(fz_write_buffer, target, picture.jpeg.get());
-    else if (std::string_view(picture.extension) == ".png")
-        mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
-    else
-        mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
-    file.Commit();
+// Whether image object `object` can be decoded within the picture budget, judged from the size
+// it declares: its dictionary's, or for JPEG 2000 the codestream's own (MuPDF decodes that at
+// once when it loads the image).
+bool ImageFitsPictureBudget(pdf_obj* object) {
+    if (mu::Call(pdf_is_jpx_image, object)) {
+        try {
+            mu::CheckPictureData(mu::Own(pdf_load_stream, object));
+        } catch (const mu::PictureTooLarge&) {
+            return false;
+        }
+        return true;
+    }
+    const int width = mu::Call(pdf_to_int, mu::Call(pdf_dict_geta, object, PDF_NAME(Width), PDF_NAME(W)));
+    const int height = mu::Call(pdf_to_int, mu::Call(pdf_dict_geta, object, PDF_NAME(Height), PDF_NAME(H)));
+    return mu::FitsPictureBudget(width, height);
+}
+
+void WritePicture(const Picture& picture, ExportFolder& folder, const std::string& name) {
+    folder.WriteFile(name, [&picture](fz_output* target) {
+        if (picture.jpeg)
+            mu::Call(fz_write_buffer, target, picture.jpeg.get());
+        else if (std::string_view(picture.extension) == ".png")
+            mu::Call(fz_write_pixmap_as_png, target, picture.pixmap.get());
+        else
+            mu::Call(fz_write_pixmap_as_pam, target, picture.pixmap.get());
+    });
 }
 
 bool IsImageObject(pdf_obj* object) {
@@ -88,42 +149,51 @@ bool IsImageObject(pdf_obj* object) {
 
 }  // namespace
 
-ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent) {
-    std::wstring folder;
-    ExportResult result = RunOperation("PdfExportImages", ExportResult{}, [&] {
+ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& parent,
+                             const ProgressCallback& progress) {
+    return RunOperation("PdfExportImages", ExportResult{}, [&] {
+        // A store of its own, small: the shared one would keep every decoded picture (up to its
+        // 256 MB) though each is written once and never needed again.
+        const mu::IsolatedContext context(kExportStoreBytes);
         const mu::Document document = mu::OpenDocument(pdfPath);
         const mu::PdfDocument pdf = mu::PdfView(document);
-        folder = MakeExportFolder(parent, pdfPath);
-        ExportResult done;
+        ExportFolder folder(parent, pdfPath);
+        int files = 0;
+        int skipped = 0;
         const int count = mu::Call(pdf_xref_len, pdf.get());
+        const int total = std::max(count - 1, 0);
         for (int number = 1; number < count; ++number) {
+            // Reported as each object is begun, since the ones that are no picture are skipped.
+            ReportProgress(progress, total, number - 1);
             const mu::Object object = mu::Own(pdf_new_indirect, pdf.get(), number, 0);
             try {
                 if (!IsImageObject(object.get()))
                     continue;
             } catch (const mu::Error& error) {
-                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, error.what());
+                spdlog::warn("PdfExportImages: object {} cannot be read: {}", number, EscapeForLog(error.what()));
                 continue;
             }
             Picture picture;
             try {
+                if (!ImageFitsPictureBudget(object.get())) {
+                    spdlog::warn("PdfExportImages: image {} is over the picture budget", number);
+                    ++skipped;
+                    continue;
+                }
                 picture = DecodeImage(pdf, object.get());
             } catch (const mu::Error& error) {
                 // One damaged image does not cost the user the others.
                 if (error.Code() == FZ_ERROR_MEMORY)
                     throw;
-                spdlog::warn("PdfExportImages: image {} skipped: {}", number, error.what());
+                spdlog::warn("PdfExportImages: image {} skipped: {}", number, EscapeForLog(error.what()));
                 continue;
             }
-            WritePicture(picture, folder + L"/" + std::to_wstring(number) + Utf8ToWide(picture.extension));
-            ++done.files;
+            WritePicture(picture, folder, std::to_string(number) + picture.extension);
+            ++files;
         }
-        done.status = done.files > 0 ? ExportStatus::Written : ExportStatus::NothingToExport;
-        if (done.status == ExportStatus::Written)
-            done.folder = folder;
+        ReportProgress(progress, total, total);
+        ExportResult done = folder.Finish(files);
+        done.skipped = skipped;
         return done;
     });
-    if (result.status != ExportStatus::Written && !folder.empty())
-        RemoveExportFolder(folder);
-    return result;
 }

@@ -3,17 +3,15 @@
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/render_pages.h"
 
-ExportResult PdfExportPagesAsImages(const std::wstring& document, const std::wstring& parent) {
-    const std::wstring folder = RunOperation("PdfExportPagesAsImages", std::wstring(),
-                                             [&] { return MakeExportFolder(parent, document); });
-    if (folder.empty())
-        return {};
-    PageRenderOptions options;
-    options.outDir = folder;
-    const std::vector<std::wstring> pictures = PdfRenderPagesToPng(document, options);
-    if (pictures.empty()) {
-        RemoveExportFolder(folder);
-        return {};
-    }
-    return {ExportStatus::Written, folder, static_cast<int>(pictures.size())};
+ExportResult PdfExportPagesAsImages(const std::wstring& document, const std::wstring& parent,
+                                    const ProgressCallback& progress) {
+    return RunOperation("PdfExportPagesAsImages", ExportResult{}, [&] {
+        ExportFolder folder(parent, document);
+        PageRenderOptions options;
+        options.progress = progress;
+        const std::vector<std::wstring> pictures = PdfRenderPagesInto(document, options, folder);
+        if (pictures.empty())
+            return ExportResult{};
+        return folder.Finish(static_cast<int>(pictures.size()));
+    });
 }

@@ -16,9 +16,12 @@ struct ImagePlacement {
 
 // Writes `output`: `input` with every placement's picture stretched to fill its rectangle, drawn
 // over the page content in list order (a later one covers an earlier one), upright on turned
-// pages, keeping the pictures' transparency; no placements give a plain copy. False, with
+// pages, keeping the pictures' transparency; no placements give a plain copy. Saved with
+// MuPDF's default options (streams compressed) through SavePdf: nothing else is rewritten, and
+// an owner's encryption stays. False, with
 // nothing written, when the input cannot be opened or needs a password, when a placement's
-// picture cannot be read, its page does not exist or its rectangle has no area, when `output`
+// picture cannot be read or is over the picture budget (PictureFitsBudget), its page does not
+// exist or its rectangle has no area, when `output`
 // is the input, or when the output cannot be written. Never throws; UI thread or worker.
 bool PdfInsertImages(const std::wstring& input, const std::vector<ImagePlacement>& placements,
                      const std::wstring& output);

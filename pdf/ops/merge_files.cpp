@@ -54,7 +54,7 @@ bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& i
             }
         }
 
-        SavePdf(merged, output, pdf_default_write_options);
+        SavePdf(merged, output, pdf_default_write_options, inputs);
         return true;
     });
 }

@@ -94,8 +94,9 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
             SheetInput source;
             source.path = path;
             if (IsPdfFile(path)) {
-                source.pdf = mu::PdfView(mu::OpenDocument(path));
-                source.pageCount = mu::Call(pdf_count_pages, source.pdf.get());
+                const mu::Document opened = mu::OpenDocument(path);
+                source.pageCount = mu::CountPages(opened);
+                source.pdf = mu::PdfView(opened);
             }
             if (source.pageCount > INT_MAX - total)
                 return false;
@@ -126,7 +127,7 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
         if (total == 0)
             return false;
 
-        SavePdf(sheets, output, pdf_default_write_options);
+        SavePdf(sheets, output, pdf_default_write_options, inputs);
         return true;
     });
 }

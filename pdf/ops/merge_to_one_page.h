@@ -29,7 +29,8 @@ SheetSize NUpSheetSize(const NUpOptions& options);
 // drawn into the next cell of a rows x cols grid, filled row by row from the top left, each page
 // scaled to fit its cell and centred; a new sheet starts whenever one is full, also across
 // inputs. False, with `output` left as it was, for no input, a grid below 1 x 1, no paper, an
-// input that cannot be read or needs a password, `output` equal to an input, or a failed write.
+// input that cannot be read or needs a password, a picture over the picture budget
+// (PictureFitsBudget), `output` equal to an input, or a failed write.
 // Never throws; UI thread or worker.
 bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstring& output,
                        NUpOptions options);

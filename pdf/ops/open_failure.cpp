@@ -63,3 +63,7 @@ std::wstring PdfOpenFailureText(PdfOpenFailure failure) {
     }
     return L"文件打开失败，请检查文件是否正确！";
 }
+
+std::wstring NameTheFile(const std::wstring& text, const std::wstring& path) {
+    return text + L"\n文件：" + path;
+}

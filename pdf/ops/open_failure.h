@@ -14,3 +14,7 @@ PdfOpenFailure DiagnosePdfOpenFailure(const std::wstring& path);
 
 // The notice for each failure: the locked text names the card that removes a password.
 std::wstring PdfOpenFailureText(PdfOpenFailure failure);
+
+// `text` followed, on a line of its own, by "文件：" and the file's path: how a notice about one
+// of the files the user gave names it.
+std::wstring NameTheFile(const std::wstring& text, const std::wstring& path);

@@ -7,12 +7,15 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/logger.h"
+
 template <typename Result, typename Body>
 Result RunOperation(const char* name, Result failure, Body&& body) noexcept {
     try {
         return std::forward<Body>(body)();
     } catch (const std::exception& error) {
-        spdlog::warn("{} failed: {}", name, error.what());
+        // The reason may quote the file: a name or a path out of it.
+        spdlog::warn("{} failed: {}", name, EscapeForLog(error.what()));
     } catch (...) {
         spdlog::warn("{} failed", name);
     }

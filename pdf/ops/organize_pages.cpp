@@ -14,12 +14,13 @@ bool PdfOrganizePages(const std::wstring& output, const std::vector<std::wstring
         documents.reserve(files.size());
         for (const std::wstring& file : files)
             documents.push_back(mu::OpenDocument(file));
-        WriteRedrawnPdf(output, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, files, [&](const mu::DocumentWriter& writer) {
             for (const PageRecord& record : pages) {
                 const mu::Document& document = documents.at(static_cast<size_t>(record.fileIndex));
                 WriteTurnedPage(writer, mu::LoadPage(document, record.pageIndex),
                                 NormalizeQuarterTurns(record.quarterTurns));
             }
+            return static_cast<int>(pages.size());
         });
         return true;
     });

@@ -38,7 +38,9 @@ int PdfGetPageCount(const std::wstring& path) {
     if (count > 0)
         return count;
     RunOperation("PdfGetPageCount notice", 0, [&] {
-        NotifyOpenFailure(count == 0 ? kNoPagesText : PdfOpenFailureText(DiagnosePdfOpenFailure(path)));
+        const std::wstring why = count == 0 ? kNoPagesText : PdfOpenFailureText(DiagnosePdfOpenFailure(path));
+        // Several files may come at once: the notice names the one it is about.
+        NotifyOpenFailure(NameTheFile(why, path));
         return 0;
     });
     return 0;

@@ -14,6 +14,7 @@ void SetPdfOpenFailureNotifier(PdfOpenFailureNotifier notifier);
 
 // The page count of a PDF or image file. 0 when the file cannot be used, after showing one
 // notice titled "提示" that says why (see open_failure.h: damaged or missing, not a PDF, locked
-// with a password; or a document without pages) through the notifier and waiting for it to
-// return. Never throws; UI thread (the notifier may open a modal box).
+// with a password; or a document without pages) and names the file (NameTheFile) through the
+// notifier, and waiting for it to return. Never throws; UI thread (the notifier may open a
+// modal box).
 int PdfGetPageCount(const std::wstring& path);

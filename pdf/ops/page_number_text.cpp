@@ -1,6 +1,8 @@
 #include "pdf/ops/page_number_text.h"
 
+#include <cmath>
 #include <cwctype>
+#include <limits>
 
 #include "app/text_util.h"
 
@@ -16,6 +18,18 @@ std::wstring Lower(std::wstring text) {
 std::wstring ReadNumeral(int n) {
     const std::wstring numeral = ToChineseNumber(n);
     return numeral.starts_with(L"一十") ? numeral.substr(1) : numeral;
+}
+
+// Cut towards zero to whole points; what lies beyond int becomes its nearest end and what is
+// no number 0, since converting those would be undefined.
+int CutToPoint(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 // The line height of 11-point text.
@@ -61,5 +75,5 @@ PageNumberPoint PlacePageNumber(const PageNumberPosition* position, double width
         case 5: x = rightX; y = bottomY; break;
         default: break;
     }
-    return {static_cast<int>(x), static_cast<int>(y)};
+    return {CutToPoint(x), CutToPoint(y)};
 }

@@ -21,7 +21,8 @@ struct PageNumberPoint {
 };
 
 // Where a number of width `textWidth` (points, size 11) stands on a page of `width` x `height`
-// points with margins `marginX` and `marginY`, cut to whole points towards zero. An unknown
-// position gives 0,0. Never throws.
+// points with margins `marginX` and `marginY`, cut to whole points towards zero (a place
+// beyond int at the nearest end of int, one that is no number at 0). An unknown position
+// gives 0,0. Never throws.
 PageNumberPoint PlacePageNumber(const PageNumberPosition* position, double width, double height,
                                 double textWidth, int marginX, int marginY);

@@ -17,11 +17,59 @@ fz_matrix TurnMatrix(fz_rect box, int quarterTurns) {
     return matrix;
 }
 
+namespace {
+
+// Ends the groups, masks, clips and tiles a failed run left open on `device`, innermost first,
+// with the closing calls it had before MuPDF switched it off. The PDF writer's device frees a
+// group's form object and content only when the group ends, not when the device is dropped.
+void CloseOpenContainers(fz_device* device, const fz_device& before) {
+    device->close_device = before.close_device;
+    device->pop_clip = before.pop_clip;
+    device->end_mask = before.end_mask;
+    device->end_group = before.end_group;
+    device->end_tile = before.end_tile;
+    try {
+        while (device->container_len > 0) {
+            switch (device->container[device->container_len - 1].type) {
+                case fz_device_container_stack_is_mask:
+                    mu::Call(fz_end_mask, device);  // the mask becomes a clip, popped next
+                    mu::Call(fz_pop_clip, device);
+                    break;
+                case fz_device_container_stack_is_group:
+                    mu::Call(fz_end_group, device);
+                    break;
+                case fz_device_container_stack_is_tile:
+                    mu::Call(fz_end_tile, device);
+                    break;
+                default:
+                    mu::Call(fz_pop_clip, device);
+                    break;
+            }
+        }
+    } catch (const mu::Error&) {
+        // The device is off again; what is still open stays as MuPDF leaves it.
+    }
+}
+
+}  // namespace
+
 void WritePage(const mu::DocumentWriter& writer, const mu::Page& page, fz_rect box,
                fz_matrix matrix) {
     // The device belongs to the writer until fz_end_page.
     fz_device* device = mu::Call(fz_begin_page, writer.get(), box);
-    mu::Call(fz_run_page, page.get(), device, matrix, static_cast<fz_cookie*>(nullptr));
+    const fz_device before = *device;
+    try {
+        mu::Call(fz_run_page, page.get(), device, matrix, static_cast<fz_cookie*>(nullptr));
+    } catch (...) {
+        // A page that fails half-way is still closed and ended, so the writer lets go of what
+        // it holds for it; the half-drawn page goes with the output the failure discards.
+        CloseOpenContainers(device, before);
+        try {
+            mu::Call(fz_end_page, writer.get());
+        } catch (const mu::Error&) {
+        }
+        throw;
+    }
     mu::Call(fz_end_page, writer.get());
 }
 

@@ -3,6 +3,7 @@
 // matrix and the writing of one page. Throws mu::Error.
 
 #include <string>
+#include <vector>
 
 #include "pdf/mu/handles.h"
 #include "pdf/ops/pending_file.h"
@@ -25,14 +26,22 @@ void WriteTurnedPage(const mu::DocumentWriter& writer, const mu::Page& page, int
 // identical objects (the fonts and images every redrawn page repeats) once.
 mu::DocumentWriter OpenPdfWriter(PendingFile& file);
 
-// Writes a new PDF at `output` through a document writer: `draw(writer)` adds the pages, then
-// the writer is closed and the finished file moved into place (see PendingFile).
+// Writes a new PDF at `output`, made from the files `sources`, through a document writer:
+// `draw(writer)` adds the pages and returns how many, then the writer is closed, the written file
+// checked (CheckWrittenPdf: those pages, run with no more trouble than drawing them met) and moved
+// into place (see PendingFile).
 template <typename Draw>
-void WriteRedrawnPdf(const std::wstring& output, Draw&& draw) {
-    PendingFile file(output);
-    mu::DocumentWriter writer = OpenPdfWriter(file);
-    draw(writer);
-    mu::Call(fz_close_document_writer, writer.get());
-    writer.Reset();
+void WriteRedrawnPdf(const std::wstring& output, const std::vector<std::wstring>& sources, Draw&& draw) {
+    PendingFile file(output, sources);
+    WrittenPdfExpectation expected;
+    {
+        MuPdfTrouble trouble;
+        mu::DocumentWriter writer = OpenPdfWriter(file);
+        expected.pageCount = draw(writer);
+        mu::Call(fz_close_document_writer, writer.get());
+        writer.Reset();
+        expected.allowedErrors.assign(SampledPages(expected.pageCount).size(), trouble.Count());
+    }
+    CheckWrittenPdf(file, expected);
     file.Commit();
 }

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNameAttempts = 8;
 // Numbered names tried by CommitAsNew before giving up.
 constexpr unsigned kFreeNameAttempts = 10000;
 
@@ -59,6 +58,37 @@ int64_t TellDescriptor(fz_context* ctx, void* state) {
     return at;
 }
 
+// The process's umask, read without changing it (umask(2) would, for every thread at once);
+// owner-only when it cannot be read.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return 077;
+    unsigned mask = 077;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
+}
+
+// What a new file gets when nothing else decides: 0666 less the umask, as open(2) would give.
+mode_t DefaultFileMode() { return 0666 & ~CurrentUmask(); }
+
+bool RenameAtWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems without the flag: a hard link fails on a taken name just the same.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(folder, from.c_str(), 0);
+    return true;
+}
+
 fz_output* NewDescriptorOutput(fz_context* ctx, int fd) {
     fz_output* out = fz_new_output(ctx, 8192, reinterpret_cast<void*>(static_cast<intptr_t>(fd)),
                                    WriteToDescriptor, nullptr, nullptr);
@@ -69,47 +99,63 @@ fz_output* NewDescriptorOutput(fz_context* ctx, int fd) {
 
 }  // namespace
 
-PendingFile::PendingFile(const std::wstring& target) : target(target) {
-    const std::string targetPath = WideToUtf8(target);
-    if (targetPath.empty())
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "empty output");
-    const fs::path folder = fs::path(targetPath).parent_path();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        // Hidden and short, so a long target name cannot push it past the name limit.
-        const fs::path candidate = folder / (".pz-" + NewGuidString() + ".tmp");
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            tempPath = candidate.string();
-            struct stat own {};
-            if (::fstat(fd, &own) != 0) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(tempPath.c_str());
-                throw std::system_error(error, std::generic_category(), "cannot check output");
-            }
-            device = own.st_dev;
-            inode = own.st_ino;
-            return;
-        }
-        if (errno != EEXIST)
-            ThrowErrno("cannot create output");
+mode_t OutputModeBound(const std::vector<std::wstring>& sources) {
+    mode_t bound = 0777;
+    for (const std::wstring& source : sources) {
+        struct stat info {};
+        const bool seen = ::stat(WideToUtf8(source).c_str(), &info) == 0;
+        bound &= 0700 | (seen ? info.st_mode & 077 : 0);
     }
-    throw std::system_error(std::make_error_code(std::errc::file_exists), "no free temporary name");
+    return bound;
+}
+
+PendingFile::PendingFile(const std::wstring& target, const std::vector<std::wstring>& sources)
+    : folder(AT_FDCWD), target(target), targetName(WideToUtf8(target)), modeBound(OutputModeBound(sources)) {
+    if (targetName.empty())
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "empty output");
+    const fs::path parent = fs::path(targetName).parent_path();
+    Create(parent.empty() ? std::string() : (parent / "").string());
+}
+
+PendingFile::PendingFile(int folder, const std::string& name, const std::vector<std::wstring>& sources)
+    : folder(folder), target(Utf8ToWide(name)), targetName(name), modeBound(OutputModeBound(sources)) {
+    if (targetName.empty() || targetName.find('/') != std::string::npos)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not a file name");
+    Create(std::string());
+}
+
+void PendingFile::Create(const std::string& prefix) {
+    // Hidden and short, so a long target name cannot push it past the name limit; owner-only
+    // while written, whatever the output becomes.
+    fd = CreateTemporaryFile(folder, prefix + ".pz-", ".tmp", tempName);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw std::system_error(std::make_error_code(std::errc::file_exists), "no free temporary name");
+        ThrowErrno("cannot create output");
+    }
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(folder, tempName.c_str(), 0);
+        throw std::system_error(error, std::generic_category(), "cannot check output");
+    }
+    identity = {own.st_dev, own.st_ino};
 }
 
 PendingFile::~PendingFile() {
     output.Reset();
     // Only our own file: the name may meanwhile belong to someone else.
-    if (!committed && !tempPath.empty() && IsOwnFile())
-        ::unlink(tempPath.c_str());
+    if (!committed && !tempName.empty() && IsOwnFile())
+        ::unlinkat(folder, tempName.c_str(), 0);
     if (fd >= 0)
         ::close(fd);
 }
 
 bool PendingFile::IsOwnFile() const {
     struct stat named {};
-    return ::lstat(tempPath.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-           named.st_dev == device && named.st_ino == inode;
+    return ::fstatat(folder, tempName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == identity.device && named.st_ino == identity.inode;
 }
 
 fz_output* PendingFile::Output() {
@@ -150,21 +196,23 @@ void PendingFile::CloseFinished() {
 
 void PendingFile::Commit() {
     FinishWriting();
-    // A replaced file keeps its permissions (a private file stays private); the temporary file
-    // was made with the default ones.
+    // A replaced file keeps its permissions (a private file stays private), read from the file at
+    // the name itself: a link there says nothing about what the output may be.
     struct stat replaced {};
-    if (::stat(WideToUtf8(target).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-        KeepMode(replaced.st_mode & 07777);
-    if (::rename(tempPath.c_str(), WideToUtf8(target).c_str()) != 0)
+    const bool replacing = ::fstatat(folder, targetName.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(replaced.st_mode);
+    SetOutputMode(replacing ? replaced.st_mode & 0777 : DefaultFileMode());
+    if (::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
         ThrowErrno("cannot move output into place");
     committed = true;
 }
 
 std::wstring PendingFile::CommitAsNew() {
     FinishWriting();
+    SetOutputMode(DefaultFileMode());
     for (unsigned n = 0; n < kFreeNameAttempts; ++n) {
         std::wstring name = n == 0 ? target : NumberedPath(target, n);
-        if (RenameWithoutReplacing(tempPath, WideToUtf8(name))) {
+        if (RenameAtWithoutReplacing(folder, tempName, WideToUtf8(name))) {
             committed = true;
             return name;
         }
@@ -174,63 +222,51 @@ std::wstring PendingFile::CommitAsNew() {
     throw std::system_error(std::make_error_code(std::errc::file_exists), "no free output name");
 }
 
-void PendingFile::KeepMode(mode_t mode) {
+void PendingFile::SetOutputMode(mode_t mode) {
+    mode &= modeBound & 0777;
     int own = fd;
     if (own < 0) {
         // Closed early: reopen without following a link and make sure it is still ours.
-        own = ::open(tempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        own = ::openat(folder, tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat opened {};
-        if (own < 0 || ::fstat(own, &opened) != 0 || opened.st_dev != device || opened.st_ino != inode) {
+        if (own < 0 || ::fstat(own, &opened) != 0 || opened.st_dev != identity.device ||
+            opened.st_ino != identity.inode) {
             if (own >= 0)
                 ::close(own);
             throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                     "temporary output was replaced");
         }
     }
-    const bool kept = ::fchmod(own, mode) == 0;
+    const bool set = ::fchmod(own, mode) == 0;
     const int error = errno;
     if (own != fd)
         ::close(own);
-    if (!kept)
-        throw std::system_error(error, std::generic_category(), "cannot keep the output's mode");
+    if (!set)
+        throw std::system_error(error, std::generic_category(), "cannot set the output's mode");
 }
 
-mu::Document PendingFile::OpenWritten() {
+mu::Document PendingFile::OpenWritten(const char* password) {
     if (fd < 0)
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output closed");
     FinishWriting();
     // Through our own descriptor's entry, so the file read is the file written.
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    return mu::OpenDocument(own);
+    return password != nullptr ? mu::OpenDocument(own, password) : mu::OpenDocument(own);
 }
 
-void CheckWrittenPdf(PendingFile& file, int pageCount) {
-    if (mu::CountPages(file.OpenWritten()) != pageCount)
-        throw mu::Error(FZ_ERROR_GENERIC, "the written document lost pages");
+void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password) {
+    CheckWrittenDocument(file.OpenWritten(password), expected);
 }
 
-void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options) {
-    // Counted before the save: collecting garbage rewrites the document in memory too, and on a
-    // damaged file MuPDF had to repair it can drop pages along with the garbage.
-    const int pageCount = mu::CountPages(mu::Document::Keep(&document.get()->super));
-    PendingFile file(output);
-    pdf_write_options written = options;
-    mu::Call(pdf_write_document, document.get(), file.Output(), &written);
-    // Pages lost, or an encrypted copy that does not open at all: a failure, not a result.
-    CheckWrittenPdf(file, pageCount);
+void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options,
+             const std::vector<std::wstring>& sources) {
+    PendingFile file(output, sources);
+    WriteCheckedPdf(document, file, options);
     file.Commit();
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    // File systems without the flag: a hard link fails on a taken name just the same.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
+    return RenameAtWithoutReplacing(AT_FDCWD, from, to);
 }
 
 bool IsSamePath(const std::wstring& a, const std::wstring& b) {

@@ -11,12 +11,34 @@
 #include <vector>
 
 #include "pdf/mu/handles.h"
+#include "pdf/ops/written_pdf_check.h"
 
+// Who a file is, whatever name it has meanwhile.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The permission bits an output made from `sources` may have at most: all of the owner's, and
+// for group and others only what every source gives them, so a copy of a private file is never
+// readable by more people than the file itself. A source that cannot be looked at counts as
+// owner-only. Throws only std::bad_alloc.
+mode_t OutputModeBound(const std::vector<std::wstring>& sources);
+
+// Modes of outputs: the temporary file is owner-only (0600) while it is written. On commit the
+// output gets the permission bits of the regular file it replaces (a private file stays
+// private), else the default ones (0666 less the umask); never set-user-id, set-group-id or
+// sticky bits, never bits read through a symbolic link at the output's name, and never more
+// than OutputModeBound of its sources.
 class PendingFile {
 public:
-    // Creates a fresh temporary file beside `target`. Throws std::system_error when the target
-    // folder cannot take a new file.
-    explicit PendingFile(const std::wstring& target);
+    // Creates a fresh temporary file beside `target`; `sources` are the files the output is made
+    // from. Throws std::system_error when the target folder cannot take a new file.
+    explicit PendingFile(const std::wstring& target, const std::vector<std::wstring>& sources = {});
+    // The same for the file `name` inside the folder open as `folder` (borrowed: it must outlive
+    // this object). Every step goes through that descriptor, never through the folder's name,
+    // which someone may swap meanwhile.
+    PendingFile(int folder, const std::string& name, const std::vector<std::wstring>& sources = {});
     // Removes the temporary file unless a commit succeeded.
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -34,38 +56,48 @@ public:
     // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
     std::wstring CommitAsNew();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
-    // by name), to check what was written. Throws mu::Error.
-    mu::Document OpenWritten();
+    // by name), to check what was written; with `password` when one is given. Throws mu::Error.
+    mu::Document OpenWritten(const char* password = nullptr);
 
     // Finishes writing and gives the descriptor back early, for callers that hold many files
     // until they commit them together. Throws std::system_error.
     void CloseFinished();
 
+    // Who the temporary file is, and after a commit the output.
+    FileIdentity Identity() const { return identity; }
+
 private:
+    void Create(const std::string& prefix);
     void FinishWriting();
     bool IsOwnFile() const;
     void ExpectOwnFile() const;
-    void KeepMode(mode_t mode);
+    void SetOutputMode(mode_t mode);
 
+    // Names are relative to `folder` (AT_FDCWD for a PendingFile made from a path).
+    int folder;
     std::wstring target;
-    std::string tempPath;
+    std::string targetName;
+    std::string tempName;
+    mode_t modeBound;
     int fd = -1;
     // Who the temporary file is: its name is only trusted while it still names this file.
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
     mu::Output output;
     bool committed = false;
 };
 
-// Throws mu::Error unless the finished temporary PDF of `file` opens without a password and has
-// `pageCount` pages. Re-saving an encrypted input that MuPDF 1.21 had to repair can give a file
-// nobody can open; that must be a failure, not a result.
-void CheckWrittenPdf(PendingFile& file, int pageCount);
+// Throws mu::Error unless the finished temporary PDF of `file` opens (with `password` when it is
+// encrypted anew, else without one) and passes CheckWrittenDocument. Re-saving an encrypted input
+// that MuPDF 1.21 had to repair can give a file nobody can open, or one whose pages are blank;
+// that must be a failure, not a result.
+void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password = nullptr);
 
-// Saves `document` with `options` at `output` through a PendingFile; the written file must pass
-// CheckWrittenPdf with the document's page count. Throws mu::Error or std::system_error; `output` is
-// then left as it was.
-void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options);
+// Saves `document` with `options` at `output` through a PendingFile (WriteCheckedPdf): the page
+// tree made honest, the written file checked against the document's pages. `sources` are the
+// files the document was made from (see PendingFile). Throws mu::Error or std::system_error;
+// `output` is then left as it was.
+void SavePdf(const mu::PdfDocument& document, const std::wstring& output, const pdf_write_options& options,
+             const std::vector<std::wstring>& sources);
 
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise (EEXIST when taken).
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);

@@ -6,13 +6,16 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "app/app_context.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/operation_guard.h"
+#include "pdf/ops/export_folder.h"
 #include "pdf/ops/pending_file.h"
 #include "pdf/ops/png_output.h"
 
@@ -66,26 +69,69 @@ bool IsInPageImageCache(const std::wstring& folder) {
     return cacheEnd == cache.end() && targetAt != target.end();
 }
 
-void RenderPage(const mu::Document& document, int index, const PageRenderOptions& options,
-                const std::wstring& path) {
-    const mu::Page page = mu::LoadPage(document, index);
+// The pages of the range and their pictures, each made when its turn comes: a page tree can
+// claim a billion pages, and nothing is built for a page before it is drawn. The pictures go
+// into the folder by its name, or into an export folder held open (`held`), which takes every
+// picture through its descriptor.
+class PageRange {
+public:
+    PageRange(const std::wstring& document, const std::wstring& outDir, ExportFolder* held, std::wstring suffix,
+              int first, int total)
+        : document(document), folder(outDir.back() == L'/' ? outDir : outDir + L"/"), held(held),
+          suffix(std::move(suffix)), reuse(held == nullptr && IsInPageImageCache(outDir)), first(first),
+          total(total) {}
+
+    int Total() const { return total; }
+    int PageIndex(int job) const { return first + job; }
+    std::wstring Name(int job) const { return std::to_wstring(first + job + 1) + suffix + L".png"; }
+    std::wstring Picture(int job) const { return folder + Name(job); }
+    // Whether job's picture must be drawn: in the cache a picture that exists is used again; in a
+    // user's folder every page is drawn afresh. Throws when the picture would be the document.
+    bool MustDraw(const std::wstring& picture) const {
+        // A folder just made for the export holds nothing yet.
+        if (held != nullptr)
+            return true;
+        // A picture rendered into its own folder may bear the name of the page picture.
+        RefuseInputAsOutput(picture, {document});
+        return !reuse || !FileExists(picture);
+    }
+    void Write(int job, const mu::Pixmap& pixmap) const {
+        if (held != nullptr) {
+            held->WriteFile(WideToUtf8(Name(job)), [&pixmap](fz_output* output) { SavePixmapAsPng(pixmap, output); });
+            return;
+        }
+        PendingFile picture(Picture(job), {document});
+        SavePixmapAsPng(pixmap, picture.Output());
+        picture.Commit();
+    }
+    // How many of the pictures must be drawn, counting no further than `enough`.
+    int CountToDraw(int enough) const {
+        int count = 0;
+        for (int job = 0; job < total && count < enough; ++job)
+            count += MustDraw(Picture(job)) ? 1 : 0;
+        return count;
+    }
+
+private:
+    const std::wstring& document;
+    std::wstring folder;
+    ExportFolder* held;
+    std::wstring suffix;
+    bool reuse;
+    int first;
+    int total;
+};
+
+void DrawJob(const mu::Document& document, const PageRange& range, int job, const PageRenderOptions& options) {
+    if (!range.MustDraw(range.Picture(job)))
+        return;
+    const mu::Page page = mu::LoadPage(document, range.PageIndex(job));
     const fz_rect bounds = mu::BoundDrawablePage(page);
     const float zoom = Zoom(options, bounds);
     const mu::Pixmap pixmap =
-        mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
-                mu::Call(fz_device_rgb), 0);
-    PendingFile picture(path);
-    SavePixmapAsPng(pixmap, picture.Output());
-    picture.Commit();
+        mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom), mu::Call(fz_device_rgb), 0);
+    range.Write(job, pixmap);
 }
-
-// One page of the range: its index in the document, its picture's path, and whether it must be
-// drawn (a picture the cache already holds is not).
-struct PageJob {
-    int index;
-    std::wstring picture;
-    bool draw;
-};
 
 // Each worker's own store: enough for a page's fonts and images, small enough that eight
 // workers together stay lean.
@@ -95,17 +141,17 @@ int RenderWorkerCount() {
     return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
 }
 
-// Draws `jobs` with `workerCount` threads. Each worker opens the document in a context of its
+// Draws the range with `workerCount` threads. Each worker opens the document in a context of its
 // own (a shared context serialises every glyph on one lock) and takes the next page in order,
 // so the first pages are done first. Progress counts the pages done in an unbroken run from the
 // first one, one report a page, so reports arrive in page order on the calling thread. Throws
 // when any page fails or the render is cancelled; the other workers stop at their next page.
-void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs,
-                      const PageRenderOptions& options, int workerCount) {
+void RenderInParallel(const std::wstring& path, const PageRange& range, const PageRenderOptions& options,
+                      int workerCount) {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<char> done(jobs.size(), 0);
-    std::atomic<size_t> next{0};
+    std::set<int> doneAhead;  // pages done while an earlier one is still being drawn
+    std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::string failure;
     int running = workerCount;
@@ -114,13 +160,12 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
         try {
             const mu::IsolatedContext context(kWorkerStoreBytes);
             const mu::Document document = mu::OpenDocument(path);
-            for (size_t job = next++; job < jobs.size() && !stop; job = next++) {
+            for (int job = next++; job < range.Total() && !stop; job = next++) {
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");
-                if (jobs[job].draw)
-                    RenderPage(document, jobs[job].index, options, jobs[job].picture);
+                DrawJob(document, range, job, options);
                 const std::lock_guard lock(mutex);
-                done[job] = 1;
+                doneAhead.insert(job);
                 changed.notify_all();
             }
         } catch (const std::exception& error) {
@@ -139,21 +184,29 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
     for (int i = 0; i < workerCount; ++i)
         workers.emplace_back(work);
 
-    const int total = static_cast<int>(jobs.size());
-    size_t reported = 0;
+    int reported = 0;
     std::unique_lock lock(mutex);
     while (true) {
         changed.wait(lock, [&] {
-            return running == 0 || (reported < done.size() && done[reported] != 0);
+            return running == 0 || (!doneAhead.empty() && *doneAhead.begin() == reported);
         });
-        const size_t before = reported;
-        while (reported < done.size() && done[reported] != 0)
+        const int before = reported;
+        while (!doneAhead.empty() && *doneAhead.begin() == reported) {
+            doneAhead.erase(doneAhead.begin());
             ++reported;
-        if (reported > before && failure.empty()) {
+        }
+        if (reported > before && failure.empty() && !stop) {
             lock.unlock();
-            for (size_t unit = before + 1; unit <= reported; ++unit)
-                ReportProgress(options.progress, total, static_cast<int>(unit));
+            // A report may be what cancels (the caller's progress callback): none follows it,
+            // and the workers take no further page.
+            for (int unit = before + 1; unit <= reported && !IsCancelled(options.cancel); ++unit)
+                ReportProgress(options.progress, range.Total(), unit);
             lock.lock();
+            if (IsCancelled(options.cancel))
+                stop = true;
+            // Pages may have been finished while the reports ran, the last ones too: count again
+            // before deciding that the workers are done.
+            continue;
         }
         if (running == 0)
             break;
@@ -163,16 +216,15 @@ void RenderInParallel(const std::wstring& path, const std::vector<PageJob>& jobs
         worker.join();
     if (!failure.empty())
         throw std::runtime_error(failure);
-    if (reported < jobs.size())
+    // Cancelled before the end, even after the last page was drawn: the render failed.
+    if (reported < range.Total() || IsCancelled(options.cancel))
         throw std::runtime_error("cancelled");
 }
 
-}  // namespace
-
-std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options) {
+std::vector<std::wstring> RenderPages(const std::wstring& path, PageRenderOptions options, ExportFolder* held) {
     return RunOperation("PdfRenderPagesToPng", std::vector<std::wstring>(), [&] {
         std::vector<std::wstring> pictures;
-        if (options.outDir.empty() || !EnsureDirectory(options.outDir))
+        if (held == nullptr && (options.outDir.empty() || !EnsureDirectory(options.outDir)))
             return pictures;
         mu::Document document = mu::OpenDocument(path);
         const int count = mu::CountPages(document);
@@ -183,39 +235,38 @@ std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRend
                 return pictures;
             first = last = options.page - 1;
         }
-        const std::wstring suffix = SizeSuffix(options);
-        const bool reuse = IsInPageImageCache(options.outDir);
-        const std::wstring folder =
-            options.outDir.back() == L'/' ? options.outDir : options.outDir + L"/";
-        const int total = last - first + 1;
+        const PageRange range(path, held != nullptr ? held->Path() : options.outDir, held, SizeSuffix(options), first,
+                              last - first + 1);
+        const int total = range.Total();
         ReportProgress(options.progress, total, 0);
-        // In the cache a picture that exists is used again; in a user's folder every page is
-        // drawn afresh.
-        std::vector<PageJob> jobs;
-        int toDraw = 0;
-        for (int index = first; index <= last; ++index) {
-            std::wstring picture = folder + std::to_wstring(index + 1) + suffix + L".png";
-            // A picture rendered into its own folder may bear the name of the page picture.
-            RefuseInputAsOutput(picture, {path});
-            const bool draw = !reuse || !FileExists(picture);
-            toDraw += draw ? 1 : 0;
-            jobs.push_back({index, std::move(picture), draw});
-        }
-        const int workers = std::min(toDraw, RenderWorkerCount());
+        const int workers = range.CountToDraw(RenderWorkerCount());
         if (workers > 1) {
             document.Reset();  // each worker opens its own
-            RenderInParallel(path, jobs, options, workers);
+            RenderInParallel(path, range, options, workers);
         } else {
-            for (const PageJob& job : jobs) {
+            for (int job = 0; job < total; ++job) {
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");
-                if (job.draw)
-                    RenderPage(document, job.index, options, job.picture);
-                ReportProgress(options.progress, total, job.index - first + 1);
+                DrawJob(document, range, job, options);
+                ReportProgress(options.progress, total, job + 1);
             }
+            if (IsCancelled(options.cancel))
+                throw std::runtime_error("cancelled");
         }
-        for (PageJob& job : jobs)
-            pictures.push_back(std::move(job.picture));
+        pictures.reserve(static_cast<size_t>(total));
+        for (int job = 0; job < total; ++job)
+            pictures.push_back(range.Picture(job));
         return pictures;
     });
+}
+
+}  // namespace
+
+std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options) {
+    return RenderPages(path, std::move(options), nullptr);
+}
+
+std::vector<std::wstring> PdfRenderPagesInto(const std::wstring& path, PageRenderOptions options,
+                                             ExportFolder& folder) {
+    return RenderPages(path, std::move(options), &folder);
 }

@@ -6,6 +6,8 @@
 
 #include "pdf/ops/progress.h"
 
+class ExportFolder;
+
 struct PageRenderOptions {
     std::wstring outDir;  // folder that receives the pictures; created when missing
     int page = 0;         // 1-based number of the one page to render; 0 = every page
@@ -27,3 +29,9 @@ struct PageRenderOptions {
 // page that does not exist. Never throws; callable on any thread (the UI thread and the worker
 // may render at once).
 std::vector<std::wstring> PdfRenderPagesToPng(const std::wstring& path, PageRenderOptions options);
+
+// As PdfRenderPagesToPng, into the export folder `folder` instead of `options.outDir`: every page
+// is drawn afresh and its picture made through the folder's hold (see ExportFolder). The paths
+// returned name the pictures under the folder's Path(). Never throws; any thread.
+std::vector<std::wstring> PdfRenderPagesInto(const std::wstring& path, PageRenderOptions options,
+                                             ExportFolder& folder);

@@ -12,9 +12,10 @@ bool PdfRotatePages(const std::wstring& input, const std::wstring& output, int q
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
-        WriteRedrawnPdf(output, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index)
                 WriteTurnedPage(writer, mu::LoadPage(document, index), turns);
+            return count;
         });
         return true;
     });

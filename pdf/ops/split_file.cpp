@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ namespace {
 // be written or moved, the ones already moved are removed again and the rest never appear.
 class PendingDocuments {
 public:
-    PendingDocuments() = default;
+    // `sources`: the files the documents are made from (see PendingFile).
+    explicit PendingDocuments(std::vector<std::wstring> sources) : sources(std::move(sources)) {}
     PendingDocuments(const PendingDocuments&) = delete;
     PendingDocuments& operator=(const PendingDocuments&) = delete;
     ~PendingDocuments() {
@@ -27,7 +29,7 @@ public:
     }
 
     PendingFile& Add(const std::wstring& output) {
-        files.push_back(std::make_unique<PendingFile>(output));
+        files.push_back(std::make_unique<PendingFile>(output, sources));
         return *files.back();
     }
     // Throws when a document cannot be moved into place; the destructor then undoes the rest.
@@ -42,6 +44,7 @@ public:
     }
 
 private:
+    std::vector<std::wstring> sources;
     std::vector<std::unique_ptr<PendingFile>> files;
     std::vector<std::wstring> outputs;
     size_t moved = 0;
@@ -56,9 +59,12 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
         const mu::Document document = mu::OpenDocument(input);
         const mu::PdfDocument source = mu::PdfView(document);
         const int pageCount = mu::CountPages(document);
+        // Nothing to split: "done" with no document written would tell the user otherwise.
+        if (pageCount <= 0)
+            return false;
         const std::wstring stem = GetFileStem(input);
         const IndexedPageTree index(source);
-        PendingDocuments documents;
+        PendingDocuments documents({input});
         ForEachDocument(groups, [&](int64_t number, int first, int last) {
             first = std::max(first, 1);
             last = std::min(last, pageCount);
@@ -73,8 +79,7 @@ bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const st
             const std::wstring output = MakeUniquePath(folder + L"/" + stem + L"_" +
                                                        std::to_wstring(number) + L".pdf");
             PendingFile& file = documents.Add(output);
-            pdf_write_options options = pdf_default_write_options;
-            mu::Call(pdf_write_document, part.get(), file.Output(), &options);
+            WriteCheckedPdf(part, file, pdf_default_write_options);
             // A rule may ask for thousands of documents: no descriptor stays open for each.
             file.CloseFinished();
             return true;

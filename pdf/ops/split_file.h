@@ -11,8 +11,8 @@
 // numbers outside the input are skipped and a document left without pages writes nothing.
 // All or nothing: every document is written under a temporary name and they are moved to their
 // names only when all were written, so `written` lists them all on success. False when any
-// document cannot be made (an input that cannot be opened, is not a PDF or needs a password; an
-// output that cannot be written or moved into place): then no document is left. Never throws;
-// UI thread or worker.
+// document cannot be made (an input that cannot be opened, is not a PDF, needs a password or has
+// no page; an output that cannot be written or moved into place): then no document is left.
+// Never throws; UI thread or worker.
 bool PdfSplitFile(const std::wstring& input, const SplitGroups& groups, const std::wstring& folder,
                   std::vector<std::wstring>& written);

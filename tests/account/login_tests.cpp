@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,6 +15,8 @@
 #include "app/app_context.h"
 #include "app/md5.h"
 #include "app/text_util.h"
+#include "tests/account/plain_http_service.h"
+#include "tests/app/temporary_names.h"
 #include "tests/account/service_fixture.h"
 #include "tools/account-service/png_pictures.h"
 
@@ -276,6 +279,93 @@ TEST_P(HeadAddressTest, IsNotFetched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HeadAddressTest, ::testing::ValuesIn(kHeadAddresses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The head picture goes the way the signed requests go: https, or plain http to this machine's
+// loopback address, never plain http elsewhere.
+struct HeadOverHttpCase {
+    const char* name;
+    const char* host;
+    bool fetched;
+};
+
+class HeadOverHttpTest : public LoginTest, public ::testing::WithParamInterface<HeadOverHttpCase> {};
+
+const HeadOverHttpCase kHeadOverHttp[] = {
+    // 0.0.0.0 reaches this machine, but it is no loopback name.
+    {"PlainHttpElsewhereIsNotFetched", "0.0.0.0", false},
+    {"PlainHttpToLoopbackIsFetched", "127.0.0.1", true},
+};
+
+TEST_P(HeadOverHttpTest, FollowsTheHttpsRule) {
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    standin::ScriptedAnswer answer;
+    answer.body = std::string(R"({"code":1,"message":"ok","items":{"user":{"openid":"oPlain","nickname":"n",)") +
+                  R"("headimgurl":"http://)" + GetParam().host + ":" + std::to_string(plain.port) + R"(/head.png"}}})";
+    service.Script(kStatusPath, answer);
+
+    ASSERT_TRUE(QueryLoginStatus("STATE"));
+    EXPECT_EQ(CAppContext::Instance().GetSignIn().openId, "oPlain") << "the sign-in stands either way";
+    EXPECT_EQ(plain.requests.load() > 0, GetParam().fetched);
+    EXPECT_EQ(fs::exists(HeadImageOf("oPlain")), GetParam().fetched);
+    EXPECT_EQ(CAppContext::Instance().GetSignIn().userImage.empty(), !GetParam().fetched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HeadOverHttpTest, ::testing::ValuesIn(kHeadOverHttp),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The head picture's temporary name made predictable: what stands there (a file, a link to a
+// file, a dangling link) is passed over and left as it was, and the picture still arrives.
+struct PlantedCase {
+    const char* name;
+    bool link;
+    bool dangling;
+};
+
+class PlantedDownloadTest : public LoginTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+const PlantedCase kPlantedCases[] = {
+    {"File", false, false},
+    {"LinkToFile", true, false},
+    {"DanglingLink", true, true},
+};
+
+TEST_P(PlantedDownloadTest, TemporaryNameTakenIsPassedOver) {
+    const PlantedCase& c = GetParam();
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    standin::ScriptedAnswer answer;
+    answer.body = R"({"code":1,"message":"ok","items":{"user":{"openid":"oPlanted","nickname":"n","headimgurl":"http://127.0.0.1:)" +
+                  std::to_string(plain.port) + R"(/head.png"}}})";
+    service.Script(kStatusPath, answer);
+    const fs::path planted = HeadImageOf("oPlanted").string() + ".PLANTED.part";
+    const fs::path victim = root / "victim.txt";
+    fs::create_directories(planted.parent_path());
+    if (!c.dangling) {
+        WriteFile(c.link ? victim : planted, "someone else's file");
+    }
+    if (c.link) {
+        fs::create_symlink(victim, planted);
+    }
+
+    const ScopedTemporaryNames names;
+    ASSERT_TRUE(QueryLoginStatus("STATE"));
+    EXPECT_GT(names.Handed(), 1) << "the planted name was tried first";
+    EXPECT_TRUE(StartsWithPng(ReadFile(HeadImageOf("oPlanted")))) << "the picture arrived under its own name";
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(planted)), c.link);
+    if (c.dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    } else {
+        EXPECT_EQ(ReadFile(c.link ? victim : planted), "someone else's file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedDownloadTest, ::testing::ValuesIn(kPlantedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that are not a confirmed sign-in change nothing and save nothing.

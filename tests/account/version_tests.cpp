@@ -33,7 +33,9 @@ class VersionCheckTest : public AccountServiceTest, public ::testing::WithParamI
 const VersionCase kVersionCases[] = {
     {"Same", "R", nullptr, false},
     {"Newer", "999.0.0.0", nullptr, true},
-    {"NewerHttp", "999.0.0.0", "http://example.com/pelzorvin.deb", true},
+    // Plain http could hand the user someone else's program: such an address is no update.
+    {"NewerOverPlainHttp", "999.0.0.0", "http://example.com/pelzorvin.deb", false},
+    {"NewerOverPlainHttpToLoopback", "999.0.0.0", "http://127.0.0.1:8080/pelzorvin.deb", true},
     {"NewerByNumberNotText", "1.0.0.10", nullptr, true},
     {"Older", "0.9.9.9", nullptr, false},
     {"Missing", nullptr, nullptr, false},

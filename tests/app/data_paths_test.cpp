@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "temp_folder.h"
 #include "test_context.h"
 
@@ -29,7 +30,8 @@ TEST_F(DataPathsTest, SameContentSharesOneCacheFolder)
     files.Write("a.pdf", "%PDF-1.4 same bytes");
     files.Write("other name.pdf", "%PDF-1.4 same bytes");
     const std::wstring first = GetFileCacheFolder(files.Wide("a.pdf"));
-    EXPECT_EQ(first, data.Wide("pelzorvin/cache/056dc3ccab240d281b73b68f3e0757e9"));
+    EXPECT_EQ(first, GetRunCacheFolder() + L"/056dc3ccab240d281b73b68f3e0757e9");
+    EXPECT_EQ(GetFileFolder(GetRunCacheFolder()), data.Wide("pelzorvin/cache"));
     EXPECT_TRUE(FolderExists(first));
     EXPECT_EQ(GetFileCacheFolder(files.Wide("other name.pdf")), first);
 }

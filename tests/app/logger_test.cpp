@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -142,5 +144,45 @@ TEST_F(LoggerTest, NoDataFolderMeansConsoleOnly)
     InitLogger(L"");
     EXPECT_EQ(spdlog::default_logger()->sinks().size(), 1u);
 }
+
+// ---- text from outside in a log record
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string logged;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+const EscapeCase kEscapeCases[] = {
+    {"PlainTextAsItIs", "Im0 in 12 0 R", "Im0 in 12 0 R"},
+    {"ChineseAsItIs", "报告.pdf", "报告.pdf"},
+    {"LineFeedCannotStartARecord", "Im\n[2025-01-01 00:00:00.000] [info] forged",
+     "Im\\n[2025-01-01 00:00:00.000] [info] forged"},
+    {"CarriageReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
+    {"TerminalEscape", "\x1b[31mred", "\\x1b[31mred"},
+    {"NulAndDelete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+    {"NextLineOfC1", "a\xC2\x85" "b", "a\\u0085b"},
+    {"LineAndParagraphSeparators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+    {"BytesThatAreNotUtf8", "a\xFF\xC3(", "a\\xff\\xc3("},
+    {"OverlongLineFeed", "a\xC0\x8A", "a\\xc0\\x8a"},
+    {"CutSequenceAtTheEnd", "a\xE6\x8A", "a\\xe6\\x8a"},
+    {"BackslashStaysReadable", "C:\\new", "C:\\\\new"},
+};
+
+class EscapeForLogTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeForLogTest, KeepsTheRecordOnOneLine)
+{
+    const std::string logged = EscapeForLog(GetParam().text);
+    EXPECT_EQ(logged, GetParam().logged);
+    for (const unsigned char c : logged) {
+        EXPECT_TRUE(c >= 0x20 && c != 0x7F) << static_cast<int>(c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EscapeForLogTest, testing::ValuesIn(kEscapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -356,15 +357,15 @@ TEST(PngLimits, PictureOverThePixelBudgetIsRefusedWithItsReason)
 
 struct CornerPixel {
     int x, y;
-    uint8_t rgb[3];
+    uint8_t rgba[4];
 };
 
 struct DetectCase {
     const char* name;
     int width, height;
-    uint8_t fill[3];
+    uint8_t fill[4];
     std::vector<CornerPixel> pixels;  // set over the fill
-    int expected[3];
+    std::optional<RgbColor> expected;
 };
 
 void PrintTo(const DetectCase& c, std::ostream* os)
@@ -373,15 +374,28 @@ void PrintTo(const DetectCase& c, std::ostream* os)
 }
 
 const DetectCase kDetectCases[] = {
-    {"UniformCornersGiveTheirMean", 300, 300, {250, 250, 250},
-     {{299, 0, {255, 255, 255}}, {0, 299, {246, 250, 254}}, {150, 150, {0, 0, 0}}}, {250, 251, 252}},
+    {"UniformCornersGiveTheirMean", 300, 300, {250, 250, 250, 255},
+     {{299, 0, {255, 255, 255, 255}}, {0, 299, {246, 250, 254, 255}}, {150, 150, {0, 0, 0, 255}}},
+     RgbColor{250, 251, 252}},
     // The corners' mean would be grey; the sampled grid is the photo's own colour, reduced to
     // the lower end of its six-bit bucket.
-    {"DifferingCornersTakeTheMostFrequentSample", 250, 250, {41, 81, 121},
-     {{0, 0, {255, 0, 0}}, {249, 0, {0, 255, 0}}, {0, 249, {0, 0, 255}}}, {40, 80, 120}},
-    {"SmallPictureSamplesOnlyItsTopLeftPixel", 50, 40, {200, 200, 200},
-     {{0, 0, {10, 20, 30}}, {49, 39, {0, 0, 0}}}, {8, 20, 28}},
-    {"OnePixel", 1, 1, {90, 91, 92}, {}, {90, 91, 92}},
+    {"DifferingCornersTakeTheMostFrequentSample", 250, 250, {41, 81, 121, 255},
+     {{0, 0, {255, 0, 0, 255}}, {249, 0, {0, 255, 0, 255}}, {0, 249, {0, 0, 255, 255}}},
+     RgbColor{40, 80, 120}},
+    {"SmallPictureSamplesOnlyItsTopLeftPixel", 50, 40, {200, 200, 200, 255},
+     {{0, 0, {10, 20, 30, 255}}, {49, 39, {0, 0, 0, 255}}}, RgbColor{8, 20, 28}},
+    {"OnePixel", 1, 1, {90, 91, 92, 255}, {}, RgbColor{90, 91, 92}},
+    // Transparent pixels store black; a sheet of them has no background left to find.
+    {"TransparentSheetHasNoBackground", 250, 250, {0, 0, 0, 0},
+     {{100, 100, {0, 0, 0, 255}}, {200, 100, {0, 0, 0, 255}}, {100, 200, {20, 20, 60, 255}}}, std::nullopt},
+    // Transparent corners and grid pixels never vote: the one opaque corner is the background.
+    {"OnlyOpaqueCornersCount", 250, 250, {0, 0, 0, 0},
+     {{249, 249, {255, 255, 255, 255}}, {100, 100, {0, 0, 0, 255}}}, RgbColor{255, 255, 255}},
+    {"HalfTransparentCornersDoNotCount", 3, 3, {250, 250, 250, 255},
+     {{0, 0, {0, 0, 0, 254}}, {2, 2, {0, 0, 0, 1}}}, RgbColor{250, 250, 250}},
+    // Opaque corners that differ, and a grid of transparent pixels: nothing to go by.
+    {"NoOpaqueSampleHasNoBackground", 250, 250, {0, 0, 0, 0},
+     {{249, 0, {255, 255, 255, 255}}, {0, 249, {0, 0, 255, 255}}}, std::nullopt},
 };
 
 class DetectCases : public ::testing::TestWithParam<DetectCase> {};
@@ -391,17 +405,20 @@ TEST_P(DetectCases, FindsTheBackground)
     const DetectCase& c = GetParam();
     std::vector<uint8_t> pixels;
     for (int i = 0; i < c.width * c.height; ++i)
-        pixels.insert(pixels.end(), {c.fill[0], c.fill[1], c.fill[2], 255});
+        pixels.insert(pixels.end(), c.fill, c.fill + 4);
     for (const CornerPixel& p : c.pixels)
-        std::copy(p.rgb, p.rgb + 3, pixels.begin() + (static_cast<size_t>(p.y) * c.width + p.x) * 4);
+        std::copy(p.rgba, p.rgba + 4, pixels.begin() + (static_cast<size_t>(p.y) * c.width + p.x) * 4);
     std::vector<uint8_t*> rows;
     for (int y = 0; y < c.height; ++y)
         rows.push_back(pixels.data() + static_cast<size_t>(y) * c.width * 4);
 
-    const RgbColor color = DetectBackgroundColor(rows.data(), c.width, c.height);
-    EXPECT_EQ(color.red, c.expected[0]);
-    EXPECT_EQ(color.green, c.expected[1]);
-    EXPECT_EQ(color.blue, c.expected[2]);
+    const std::optional<RgbColor> color = DetectBackgroundColor(rows.data(), c.width, c.height);
+    ASSERT_EQ(color.has_value(), c.expected.has_value());
+    if (!c.expected)
+        return;
+    EXPECT_EQ(color->red, c.expected->red);
+    EXPECT_EQ(color->green, c.expected->green);
+    EXPECT_EQ(color->blue, c.expected->blue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, DetectCases, ::testing::ValuesIn(kDetectCases),
@@ -495,6 +512,125 @@ TEST(RemoveImageBackground, DifferingCornersUseTheSampledBackground)
     EXPECT_EQ(clear.Pixel(100, 100)[3], 0);  // the corners' mean would leave it nearly opaque
     EXPECT_EQ(clear.Pixel(150, 150)[3], 255);
     EXPECT_EQ(clear.Pixel(249, 0)[3], 255);
+}
+
+// Signatures saved on a transparent sheet, as drawing programs and scanners' "remove background"
+// write them: the strokes keep their alpha (anti-aliased edges included), nothing turns opaque.
+struct SheetCase {
+    const char* name;
+    TestPicture (*source)();
+    // Expected RGBA of every pixel, in rows.
+    std::vector<uint8_t> expected;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// 4 x 2: a black stroke (opaque, then its half-covered edge) on the sheet colour `clear`.
+std::vector<uint8_t> StrokeOn(std::initializer_list<uint8_t> clear)
+{
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 1 || i == 5)
+            rows.insert(rows.end(), {0, 0, 0, 255});
+        else if (i == 2)
+            rows.insert(rows.end(), {0, 0, 0, 128});
+        else
+            rows.insert(rows.end(), clear);
+    }
+    return rows;
+}
+
+TestPicture StrokeOnTransparentBlack()
+{
+    return MakePicture(4, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, StrokeOn({0, 0, 0, 0}));
+}
+
+TestPicture StrokeOnTransparentWhite()
+{
+    return MakePicture(4, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, StrokeOn({255, 255, 255, 0}));
+}
+
+TestPicture GreyStrokeOnTransparentBlack()
+{
+    return MakePicture(4, 2, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {0, 0, 0, 255, 0, 128, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0});
+}
+
+TestPicture PaletteStrokeWithTransparentIndex()
+{
+    TestPicture picture = MakePicture(4, 2, 8, PNG_COLOR_TYPE_PALETTE, {0, 1, 2, 0, 0, 1, 0, 0});
+    picture.palette = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    picture.paletteAlpha = {0, 255, 128};
+    return picture;
+}
+
+// A transparent sheet with white patches and a line of ink: the corners disagree, and most
+// samples of the 100-pixel grid are transparent black. The white is the background.
+bool IsWhitePatch(uint32_t x, uint32_t y)
+{
+    return (x == 200 && y == 0) || (x == 200 && y == 200) || (x == 100 && y == 100);
+}
+
+bool IsInk(uint32_t x, uint32_t y)
+{
+    return (x == 0 && y == 200) || (y == 150 && x >= 20 && x <= 180);
+}
+
+TestPicture InkAndWhitePatchesOnATransparentSheet()
+{
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < 201; ++y) {
+        for (uint32_t x = 0; x < 201; ++x) {
+            if (IsWhitePatch(x, y))
+                rows.insert(rows.end(), {255, 255, 255, 255});
+            else if (IsInk(x, y))
+                rows.insert(rows.end(), {10, 10, 10, 255});
+            else
+                rows.insert(rows.end(), {0, 0, 0, 0});
+        }
+    }
+    return MakePicture(201, 201, 8, PNG_COLOR_TYPE_RGB_ALPHA, rows);
+}
+
+const SheetCase kSheetCases[] = {
+    {"RgbaOnTransparentBlack", StrokeOnTransparentBlack, StrokeOn({0, 0, 0, 0})},
+    {"RgbaOnTransparentWhite", StrokeOnTransparentWhite, StrokeOn({255, 255, 255, 0})},
+    {"GreyAlphaOnTransparentBlack", GreyStrokeOnTransparentBlack, StrokeOn({0, 0, 0, 0})},
+    {"PaletteWithTransparentIndex", PaletteStrokeWithTransparentIndex, StrokeOn({0, 0, 0, 0})},
+};
+
+class TransparentSheets : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(TransparentSheets, KeepEveryStrokesAlpha)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), GetParam().source()));
+    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
+    TestPicture clear;
+    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_EQ(clear.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+    ASSERT_EQ(clear.bitDepth, 8);
+    EXPECT_EQ(clear.rows, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signatures, TransparentSheets, ::testing::ValuesIn(kSheetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemoveImageBackground, OnlyOpaquePixelsCanBeTheBackground)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), InkAndWhitePatchesOnATransparentSheet()));
+    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
+    TestPicture clear;
+    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    for (uint32_t y = 0; y < 201; ++y) {
+        for (uint32_t x = 0; x < 201; ++x) {
+            const int expected = IsInk(x, y) ? 255 : 0;
+            ASSERT_EQ(clear.Pixel(x, y)[3], expected) << x << "," << y;
+        }
+    }
 }
 
 // 3 x 3 pictures with a white frame and one dark centre pixel, in other layouts.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,10 @@ public:
         const UiRect& r = c->GetRect();
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    void Click(const ui::Control* c) {
-        window.OnMouseMove(Centre(c));
-        window.OnMouseButtonDown(Centre(c));
-        window.OnMouseButtonUp(Centre(c));
+    void Click(const ui::Control* c, unsigned modifiers = ui::kModNone) {
+        window.OnMouseMove(Centre(c), modifiers);
+        window.OnMouseButtonDown(Centre(c), ui::MouseButton::Left, modifiers);
+        window.OnMouseButtonUp(Centre(c), ui::MouseButton::Left, modifiers);
     }
 
     RecordingHost host;
@@ -324,21 +325,68 @@ TEST_F(WindowFixture, CallbackReturningFalseStopsTheRest) {
     }
 }
 
-TEST_F(WindowFixture, ListClicksSelectAndToggleInMultipleSelection) {
+// Clicks on the rows of a list and the selection they leave, as in every desktop list.
+struct RowClick {
+    size_t row;
+    unsigned modifiers;
+};
+
+struct ListClickCase {
+    const char* name;
+    bool multiSelect;
+    std::vector<RowClick> clicks;
+    std::vector<size_t> selected;
+};
+
+void PrintTo(const ListClickCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr unsigned kCtrl = ui::kModControl;
+constexpr unsigned kShift = ui::kModShift;
+
+const ListClickCase kListClicks[] = {
+    {"PlainClickSelectsOnlyThatRow", true, {{0, 0}, {1, 0}}, {1}},
+    {"PlainClickOnASelectedRowKeepsIt", true, {{1, 0}, {1, 0}}, {1}},
+    {"PlainClickAfterSeveralLeavesOne", true, {{0, 0}, {2, kCtrl}, {1, 0}}, {1}},
+    {"CtrlClickAddsARow", true, {{0, 0}, {2, kCtrl}}, {0, 2}},
+    {"CtrlClickTakesARowOut", true, {{0, 0}, {2, kCtrl}, {0, kCtrl}}, {2}},
+    {"ShiftClickSelectsTheRangeFromTheAnchor", true, {{0, 0}, {2, kShift}}, {0, 1, 2}},
+    {"ShiftClickUpwards", true, {{2, 0}, {1, kShift}}, {1, 2}},
+    {"ShiftClicksKeepTheirAnchor", true, {{1, 0}, {2, kShift}, {0, kShift}}, {0, 1}},
+    {"ShiftClickStartsAtTheLastCtrlClick", true, {{0, 0}, {2, kCtrl}, {1, kShift}}, {1, 2}},
+    {"CtrlShiftClickAddsTheRange", true, {{0, 0}, {2, kCtrl}, {1, kCtrl | kShift}}, {0, 1, 2}},
+    {"ShiftClickWithoutAnAnchorSelectsOnlyThatRow", true, {{1, kShift}}, {1}},
+    {"SingleSelectionIgnoresCtrl", false, {{0, 0}, {2, kCtrl}}, {2}},
+    {"SingleSelectionIgnoresShift", false, {{0, 0}, {2, kShift}}, {2}},
+};
+
+class ListClicks : public WindowFixture, public testing::WithParamInterface<ListClickCase> {};
+
+TEST_P(ListClicks, LeaveTheSelectionOfADesktopList) {
+    list->SetMultiSelect(GetParam().multiSelect);
     auto selects = Count(list, ui::kEventSelect);
-    Click(list->GetItemAt(1));
-    EXPECT_EQ(list->GetSelectedItems(), std::vector<size_t>{1});
-    EXPECT_EQ(selects->last.wParam, 1u);
+    for (const RowClick& click : GetParam().clicks)
+        Click(list->GetItemAt(click.row), click.modifiers);
+    EXPECT_EQ(list->GetSelectedItems(), GetParam().selected);
+    ASSERT_GT(selects->count, 0);
+    const RowClick& last = GetParam().clicks.back();
+    const bool lastSelected = list->IsItemSelected(last.row);
+    EXPECT_EQ(selects->last.wParam, lastSelected ? last.row : ui::kInvalidIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListClicks, testing::ValuesIn(kListClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowFixture, ListSelectionMovesWithItsRowsAndKeysSelectOnlyTheRow) {
     list->SetMultiSelect(true);
-    Click(list->GetItemAt(2));
-    EXPECT_EQ(list->GetSelectedItems(), (std::vector<size_t>{1, 2}));
     Click(list->GetItemAt(1));
-    EXPECT_EQ(list->GetSelectedItems(), std::vector<size_t>{2});
-    EXPECT_EQ(selects->count, 3);
+    Click(list->GetItemAt(2), ui::kModControl);
     // The selection moves with its row when rows above it go.
     ASSERT_TRUE(list->RemoveItemAt(0));
-    EXPECT_EQ(list->GetSelectedItems(), std::vector<size_t>{1});
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<size_t>{0, 1}));
     EXPECT_EQ(list->GetItemAt(1)->GetName(), L"row2");
+    // Enter or Space on a row (no modifier) is a plain click.
+    list->GetItemAt(0)->Activate();
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<size_t>{0});
 }
 
 TEST_F(WindowFixture, RemovingTheClickedControlInsideItsHandlerIsSafe) {

@@ -12,6 +12,7 @@
 #include "kit/control/rich_edit.h"
 #include "kit/control/vtile_scroll_box.h"
 #include "kit/resource/folder_resource_reader.h"
+#include "kit/resource/resource_packer.h"
 #include "kit/resource/zip_resource_reader.h"
 #include "kit/window/global_manager.h"
 #include "kit/window/window_impl_base.h"
@@ -106,6 +107,14 @@ TEST_F(ResourceTest, LayoutFromAnAesArchiveBuildsTheTree) {
     ExpectTestWindowBuilds();
 }
 
+TEST_F(ResourceTest, LayoutFromAPackedArchiveBuildsTheTree) {
+    const fs::path zip = dir.Path() / "resources.zip";
+    ASSERT_TRUE(ui::PackResourceArchive(dir.Path().string(), zip.string(), kPassword));
+    std::string error;
+    ASSERT_TRUE(StartFromArchive(zip, kPassword, &error)) << error;
+    ExpectTestWindowBuilds();
+}
+
 TEST_F(ResourceTest, ArchivePackedByTheZipCommandReads) {
     if (!kittest::HaveZipCommand()) GTEST_SKIP() << "/usr/bin/zip is not installed";
     const fs::path zip = dir.Path() / "resources.zip";
@@ -127,6 +136,7 @@ struct PasswordCase {
     const char* name;
     bool useZipCommand;
     std::string password;
+    bool packed = false;  // packed as the build packs the program's archive
 };
 
 class WrongPassword : public ResourceTest, public ::testing::WithParamInterface<PasswordCase> {};
@@ -135,8 +145,9 @@ TEST_P(WrongPassword, FailsCleanlyWithoutSayingThePassword) {
     const PasswordCase& c = GetParam();
     if (c.useZipCommand && !kittest::HaveZipCommand()) GTEST_SKIP() << "/usr/bin/zip is not installed";
     const fs::path zip = dir.Path() / "resources.zip";
-    ASSERT_TRUE(c.useZipCommand ? kittest::ZipWithCommand(dir.Path(), zip, kPassword)
-                                : kittest::ZipWithLibzip(dir.Path(), zip, kPassword, ZIP_EM_AES_256));
+    ASSERT_TRUE(c.packed          ? ui::PackResourceArchive(dir.Path().string(), zip.string(), kPassword)
+                : c.useZipCommand ? kittest::ZipWithCommand(dir.Path(), zip, kPassword)
+                                  : kittest::ZipWithLibzip(dir.Path(), zip, kPassword, ZIP_EM_AES_256));
     std::string error;
     EXPECT_FALSE(StartFromArchive(zip, c.password, &error));
     EXPECT_FALSE(error.empty());
@@ -153,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongPassword,
                          ::testing::Values(PasswordCase{"aes_other_password", false, "Xb3dE6gH9jK2mN5p"},
                                            PasswordCase{"aes_no_password", false, ""},
                                            PasswordCase{"zip_command_other_password", true, "wrong-password-1"},
-                                           PasswordCase{"zip_command_no_password", true, ""}),
+                                           PasswordCase{"zip_command_no_password", true, ""},
+                                           PasswordCase{"packed_other_password", false, "Xb3dE6gH9jK2mN5p", true},
+                                           PasswordCase{"packed_no_password", false, "", true}),
                          [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResourceTest, MissingOrDamagedArchiveFailsCleanly) {

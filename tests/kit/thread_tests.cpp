@@ -268,14 +268,15 @@ struct Owner : ui::SupportWeakCallback {
 
 TEST(WeakCallback, CallOnADestroyedObjectIsSkipped) {
     auto owner = std::make_unique<Owner>();
-    Owner* raw = owner.get();
-    auto call = owner->ToWeakCallback([raw] { ++raw->calls; });
+    int calls = 0;
+    auto call = owner->ToWeakCallback([&calls] { ++calls; });
     auto answer = owner->ToWeakCallback([] { return 7; });
     call();
-    EXPECT_EQ(owner->calls, 1);
+    EXPECT_EQ(calls, 1);
     EXPECT_EQ(answer(), 7);
     owner.reset();
-    call();  // must not touch freed memory
+    call();
+    EXPECT_EQ(calls, 1) << "a call on a destroyed owner is skipped";
     EXPECT_EQ(answer(), 0) << "a skipped call gives a value-initialised result";
     EXPECT_TRUE(call.Expired());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,46 @@ TEST_F(VirtualListTest, MultipleSelectionToggles) {
     pages->GetSelectedItems(selected);
     EXPECT_EQ(selected, std::vector<size_t>{3});
 }
+
+// Home and End on the focused item: the first or the last entry is selected, shown and focused.
+struct EdgeKeyCase {
+    const char* name;
+    ui::Key key;
+    size_t focusedEntry;
+    size_t expected;
+};
+
+void PrintTo(const EdgeKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const EdgeKeyCase kEdgeKeys[] = {
+    {"EndFromTheTop", ui::Key::End, 1, 99},
+    {"HomeFromTheBottom", ui::Key::Home, 97, 0},
+    {"HomeOnTheFirst", ui::Key::Home, 0, 0},
+};
+
+class VirtualListEdgeKeys : public VirtualListTest, public testing::WithParamInterface<EdgeKeyCase> {};
+
+TEST_P(VirtualListEdgeKeys, SelectShowAndFocusTheEntry) {
+    Build(ui::VirtualListBox::Mode::List, L"0,20", 100);
+    std::vector<size_t> selects;
+    list->AttachSelect([&](const ui::EventArgs& args) { selects.push_back(args.wParam); return true; });
+    list->EnsureVisible(GetParam().focusedEntry);
+    window.ArrangeIfNeeded();
+    ui::Control* focused = list->GetItemForElement(GetParam().focusedEntry);
+    ASSERT_NE(focused, nullptr);
+    window.SetFocusControl(focused);
+    EXPECT_TRUE(window.OnKeyDown(GetParam().key));
+    EXPECT_TRUE(pages->IsItemSelected(GetParam().expected));
+    EXPECT_EQ(selects, std::vector<size_t>{GetParam().expected});
+    ui::Control* shown = list->GetItemForElement(GetParam().expected);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(window.GetFocusControl(), shown);
+    EXPECT_GE(shown->GetRect().top, list->GetRect().top);
+    EXPECT_LE(shown->GetRect().bottom, list->GetRect().bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, VirtualListEdgeKeys, testing::ValuesIn(kEdgeKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VirtualListTest, EnsureVisibleScrollsJustEnough) {
     Build(ui::VirtualListBox::Mode::List, L"0,20", 100);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <ostream>
 
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
@@ -39,6 +41,61 @@ Box BlackBox(const Picture& picture) {
     return box;
 }
 
+// A glyph as a reader draws it: where its pen stands (page coordinates in points, as shown),
+// how far the glyph advances by its own width in the font the reader draws it with, and that
+// font's name.
+struct DrawnGlyph {
+    int unicode = 0;
+    float x = 0;
+    float y = 0;
+    float ownAdvance = 0;
+    std::string font;
+};
+
+struct GlyphDevice {
+    fz_device super;
+    std::vector<DrawnGlyph>* glyphs;
+};
+
+void CollectGlyphs(fz_context* ctx, fz_device* device, const fz_text* text, fz_matrix ctm, fz_colorspace*,
+                   const float*, float, fz_color_params) {
+    auto* self = reinterpret_cast<GlyphDevice*>(device);
+    for (const fz_text_span* span = text->head; span != nullptr; span = span->next)
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& item = span->items[i];
+            if (item.gid < 0)
+                continue;
+            fz_matrix place = span->trm;
+            place.e = item.x;
+            place.f = item.y;
+            place = fz_concat(place, ctm);
+            const float advance = fz_advance_glyph(ctx, span->font, item.gid, span->wmode);
+            const fz_point step = fz_transform_vector(fz_make_point(advance, 0), place);
+            self->glyphs->push_back(
+                {item.ucs, place.e, place.f, std::hypot(step.x, step.y), fz_font_name(ctx, span->font)});
+        }
+}
+
+// The glyphs MuPDF fills on page `index`, in drawing order.
+std::vector<DrawnGlyph> DrawnGlyphs(const std::wstring& path, int index) {
+    std::vector<DrawnGlyph> glyphs;
+    const mu::Page page = mu::LoadPage(mu::OpenDocument(path), index);
+    auto* device =
+        reinterpret_cast<GlyphDevice*>(mu::Call(fz_new_device_of_size, static_cast<int>(sizeof(GlyphDevice))));
+    const mu::Device owner = mu::Device::Adopt(&device->super);
+    device->super.fill_text = CollectGlyphs;
+    device->glyphs = &glyphs;
+    mu::Call(fz_run_page, page.get(), &device->super, fz_identity, static_cast<fz_cookie*>(nullptr));
+    mu::Call(fz_close_device, &device->super);
+    return glyphs;
+}
+
+std::wstring Unicodes(const std::vector<DrawnGlyph>& glyphs) {
+    std::wstring text;
+    for (const DrawnGlyph& glyph : glyphs)
+        text += static_cast<wchar_t>(glyph.unicode);
+    return text;
+}
 
 // A page wholly covered by an opaque grey image, as a scanned page is, whose content leaves a
 // doubled scale and a red fill behind.
@@ -119,7 +176,7 @@ TEST_F(AddPageNumbersTest, OffsetCropBoxPlacesTheNumberInTheVisibleArea) {
     ASSERT_EQ(picture.width, 200);
     const Box box = BlackBox(picture);
     ASSERT_FALSE(box.Empty());
-    // The text box of "1" is one em (11 points) wide and ends 10 points from the right edge.
+    // The text box of "1" is less than one em (11 points) wide and ends 10 points from the right edge.
     EXPECT_GE(box.x0, 200 - 10 - 11);
     EXPECT_LE(box.x1, 200 - 10);
     EXPECT_LE(box.y1, 11 + 3);
@@ -137,6 +194,167 @@ TEST_F(AddPageNumbersTest, MarginsPastThePageStillKeepTheNumberOnIt) {
         EXPECT_FALSE(BlackBox(RenderPage(output, 0)).Empty()) << "position " << position << " without margin";
     }
 }
+
+enum class Edge { Left, Centre, Right };
+
+struct AdvanceCase {
+    const char* name;
+    int position;
+    int format;
+    int page;  // 1-based, of 36 pages
+    int margin;
+    const char* text;
+    Edge edge;
+};
+
+void PrintTo(const AdvanceCase& c, std::ostream* os) { *os << c.name; }
+
+const AdvanceCase kAdvanceCases[] = {
+    {"DigitsAtTheBottomRight", 5, 0, 36, 20, "36", Edge::Right},
+    {"OfTotalAtTheTopRightWithoutMargin", 2, 1, 36, 0, "36/36", Edge::Right},
+    {"ChineseAroundDigitsCentred", 3, 3, 12, 10, "第12页，共36页", Edge::Centre},
+    {"ChineseWithDigitsAtTheTopLeft", 1, 2, 36, 15, "第36/36页", Edge::Left},
+    {"DashedAtTheBottomLeft", 4, 4, 7, 30, "-7-", Edge::Left},
+    {"SmallRomanAtTheBottomRight", 5, 8, 36, 25, "xxxvi", Edge::Right},
+    {"CapitalLettersCentredAtTheTop", 0, 9, 28, 20, "AB", Edge::Centre},
+};
+
+class PageNumberAdvances : public AddPageNumbersTest, public testing::WithParamInterface<AdvanceCase> {};
+
+// Every glyph of the number moves the pen by its own width in the font the reader draws it
+// with, and the placement measures the same widths: a right-aligned number ends at its margin,
+// a centred one is centred, whole points cut towards zero.
+TEST_P(PageNumberAdvances, GlyphsAdvanceByTheirOwnWidthsAndTheNumberEndsWhereItIsPlaced) {
+    const AdvanceCase& c = GetParam();
+    rawpdf::RawPdf pdf;
+    for (int page = 0; page < 36; ++page)
+        pdf.AddContentPage("0.5 g 0 0 300 200 re f", "<< >>", "0 0 300 200");
+    const std::wstring input = Write(pdf);
+    ASSERT_TRUE(Number(input, c.position, c.format, c.margin));
+
+    const std::vector<DrawnGlyph> glyphs = DrawnGlyphs(output, c.page - 1);
+    ASSERT_EQ(Unicodes(glyphs), Utf8ToWide(c.text));
+    for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        EXPECT_NEAR(glyphs[i + 1].x - glyphs[i].x, glyphs[i].ownAdvance, 0.01)
+            << "after glyph " << i << " (" << glyphs[i].ownAdvance / 11 << " em)";
+        EXPECT_FLOAT_EQ(glyphs[i + 1].y, glyphs[i].y);
+    }
+    const float width = PageBounds(output, c.page - 1).x1;
+    const float left = glyphs.front().x;
+    const float right = glyphs.back().x + glyphs.back().ownAdvance;
+    switch (c.edge) {
+        case Edge::Left:
+            EXPECT_NEAR(left, c.margin, 0.01);
+            break;
+        case Edge::Centre:
+            EXPECT_GT((left + right) / 2, width / 2 - 1.01f);
+            EXPECT_LE((left + right) / 2, width / 2 + 0.01f);
+            break;
+        case Edge::Right:
+            EXPECT_GT(right, width - c.margin - 1);
+            EXPECT_LE(right, width - c.margin + 0.01f);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, PageNumberAdvances, testing::ValuesIn(kAdvanceCases),
+                         [](const testing::TestParamInfo<AdvanceCase>& info) { return std::string(info.param.name); });
+
+struct InputFontCase {
+    const char* name;
+    // Builds a page that shows "a" in ZapfDingbats through a font listed as "china-ss".
+    void (*build)(rawpdf::RawPdf& pdf);
+};
+
+void PrintTo(const InputFontCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr char kDingbats[] = "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>";
+constexpr char kShowA[] = "BT /china-ss 24 Tf 20 100 Td (a) Tj ET";
+
+const InputFontCase kInputFontCases[] = {
+    {"ListedOnThePage",
+     [](rawpdf::RawPdf& pdf) {
+         const int font = pdf.Add(kDingbats);
+         pdf.AddContentPage(kShowA, "<< /Font << /china-ss " + rawpdf::RawPdf::Ref(font) + " >> >>", "0 0 300 200");
+     }},
+    {"ListedInAFormThePageShows",
+     [](rawpdf::RawPdf& pdf) {
+         const int font = pdf.Add(kDingbats);
+         const int form = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources << /Font "
+                                        "<< /china-ss " + rawpdf::RawPdf::Ref(font) + " >> >>",
+                                        kShowA);
+         pdf.AddContentPage("/Fm0 Do", "<< /XObject << /Fm0 " + rawpdf::RawPdf::Ref(form) + " >> >>", "0 0 300 200");
+     }},
+    {"ListedTwiceOnThePage",
+     [](rawpdf::RawPdf& pdf) {
+         const int font = pdf.Add(kDingbats);
+         pdf.AddContentPage(std::string(kShowA) + " BT /china-ss1 24 Tf 0 0 Td ET",
+                            "<< /Font << /china-ss " + rawpdf::RawPdf::Ref(font) + " /china-ss1 " +
+                                rawpdf::RawPdf::Ref(font) + " >> >>",
+                            "0 0 300 200");
+     }},
+};
+
+class InputFontListedAsChinaSs : public AddPageNumbersTest, public testing::WithParamInterface<InputFontCase> {};
+
+// The number is written in the program's own font, never in a font of the input that happens to
+// go by the same name; the input's own text keeps its font.
+TEST_P(InputFontListedAsChinaSs, NumberIsInTheProgramsFontAndTheInputKeepsItsOwn) {
+    rawpdf::RawPdf pdf;
+    GetParam().build(pdf);
+    const std::wstring input = Write(pdf);
+    const std::vector<DrawnGlyph> before = DrawnGlyphs(input, 0);
+    ASSERT_EQ(before.size(), 1u);
+
+    ASSERT_TRUE(Number(input, 3, 1, 20));  // "1/1" at the bottom centre
+    const std::vector<DrawnGlyph> glyphs = DrawnGlyphs(output, 0);
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_EQ(glyphs[0].unicode, before[0].unicode);
+    EXPECT_EQ(glyphs[0].font, before[0].font);
+    const std::vector<DrawnGlyph> number(glyphs.begin() + 1, glyphs.end());
+    EXPECT_EQ(Unicodes(number), L"1/1");
+    for (const DrawnGlyph& glyph : number)
+        EXPECT_NE(glyph.font, before[0].font);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputFontListedAsChinaSs, testing::ValuesIn(kInputFontCases),
+                         [](const testing::TestParamInfo<InputFontCase>& info) { return std::string(info.param.name); });
+
+struct SizeCase {
+    const char* name;
+    std::vector<std::string> boxes;  // one MediaBox a page
+    bool numbered;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase kSizeCases[] = {
+    {"TallerThanAnInt", {"0 0 200 2147483648"}, false},
+    {"WiderThanAnInt", {"0 0 2147483648 200"}, false},
+    {"ReachingDownPastAnInt", {"0 -2147483648 200 200"}, false},
+    {"JustPastTheLargestSide", {"0 0 200 16777218"}, false},
+    {"LastOfThreePages", {"0 0 200 200", "0 0 200 200", "0 0 200 2147483648"}, false},
+    {"LargestSide", {"0 0 200 16777216"}, true},
+    {"OrdinaryPages", {"0 0 200 200", "0 0 595 842"}, true},
+};
+
+class PageSize : public AddPageNumbersTest, public testing::WithParamInterface<SizeCase> {};
+
+// A page too large for whole-point positions is damage: the operation fails before any place is
+// worked out, and nothing is written.
+TEST_P(PageSize, OutOfRangeFailsWithoutOutput) {
+    rawpdf::RawPdf pdf;
+    for (const std::string& box : GetParam().boxes)
+        pdf.AddContentPage("0.5 g 0 0 100 100 re f", "<< >>", box);
+    const std::wstring input = Write(pdf);
+    for (int position = 0; position < 6; ++position) {
+        EXPECT_EQ(Number(input, position, 3, 20), GetParam().numbered) << "position " << position;
+        EXPECT_EQ(folder.List().size(), GetParam().numbered ? 2u : 1u) << "position " << position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PageSize, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AddPageNumbersTest, AFontThatCannotBeInsertedFailsWithoutOutput) {
     WriteCornerPdf(folder.File(L"plain.pdf"), {FixturePage()});

@@ -173,7 +173,7 @@ std::string CheckFile(const fs::path& file, const std::wstring& goodPdf, int goo
         try {
             const int sheetPages = PageCount(sheetDir + L"/sheets.pdf");
             if (sheetPages != (count + goodPages + 3) / 4)
-                problems += " " + std::to_string(sheetPages) + " sheets;";
+                problems.append(" ").append(std::to_string(sheetPages)).append(" sheets;");
         } catch (const std::exception& error) {
             problems += std::string(" sheets file does not open: ") + error.what() + ";";
         }

@@ -1,10 +1,13 @@
 // Image export and pages as pictures: what each kind of image becomes, that a damaged image
-// costs only itself, and that the pictures land in a new folder of their own.
+// costs only itself, that the pictures land in a new folder of their own, and that swapping or
+// moving that folder while the export runs sends nothing anywhere else.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
@@ -131,6 +134,59 @@ TEST_F(ExportImagesTest, APdfWithoutImagesSaysSoAndLeavesNoFolder) {
     EXPECT_TRUE(ListFolder(Out()).empty());
 }
 
+// The image that is the file's highest-numbered object, as the file's last object or as the
+// object an incremental update adds, is exported like any other.
+struct LastObjectCase {
+    const char* name;
+    bool addedByUpdate;
+};
+
+void PrintTo(const LastObjectCase& c, std::ostream* os) { *os << c.name; }
+
+class LastObjectExport : public ExportImagesTest, public testing::WithParamInterface<LastObjectCase> {};
+
+TEST_P(LastObjectExport, IsExported) {
+    const std::string white = ImageEntries(2, 2, "/DeviceGray");
+    rawpdf::RawPdf pdf;
+    const int first = pdf.AddStream(white, std::string(4, '\xFF'));
+    pdf.AddContentPage("");
+    std::string bytes;
+    int last = 0;
+    if (!GetParam().addedByUpdate) {
+        last = pdf.AddStream(white, std::string(4, '\xFF'));
+        bytes = pdf.Bytes();
+    } else {
+        // An update appended to the file: the new object, a table of one entry and a trailer
+        // that points back to the first table.
+        bytes = pdf.Bytes();
+        const size_t at = bytes.rfind("startxref\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::string previous = bytes.substr(at + 10, bytes.find('\n', at + 10) - (at + 10));
+        last = first + 3;  // past the page's content stream and the page
+        ASSERT_EQ(bytes.find(std::to_string(last) + " 0 obj"), std::string::npos);
+        const size_t offset = bytes.size();
+        bytes += std::to_string(last) + " 0 obj\n<< " + white + " /Length 4 >>\nstream\n" + std::string(4, '\xFF') +
+                 "\nendstream\nendobj\n";
+        const size_t table = bytes.size();
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        bytes += "xref\n" + std::to_string(last) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(last + 1) +
+                 " /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    }
+    const std::wstring input = folder.File(L"report.pdf");
+    WriteText(input, bytes);
+
+    const ExportResult result = PdfExportImages(input, Out());
+    ASSERT_EQ(result.status, ExportStatus::Written);
+    EXPECT_EQ(ListFolder(result.folder),
+              (std::vector<std::wstring>{std::to_wstring(first) + L".png", std::to_wstring(last) + L".png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LastObjectExport,
+                         testing::Values(LastObjectCase{"LastOfItsTable", false},
+                                         LastObjectCase{"AddedByAnUpdate", true}),
+                         [](const testing::TestParamInfo<LastObjectCase>& info) { return std::string(info.param.name); });
+
 struct FailingInput {
     const char* name;
     void (*write)(const std::wstring& path);
@@ -183,5 +239,136 @@ TEST_F(ExportImagesTest, PagesAreDrawnAfreshIntoANewFolder) {
     EXPECT_EQ(LoadPicture(result.folder + L"/2.png").width, 300);
     EXPECT_EQ(LoadPicture(Out() + L"/1.png").width, 5) << "the user's picture is untouched";
 }
+
+// ---- the export folder swapped or moved while the export runs
+
+namespace fs = std::filesystem;
+
+// The regular files of a folder with their bytes; empty when it does not exist.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadBytes(Utf8ToWide(entry.path().string()));
+    }
+    return files;
+}
+
+enum class Kind { Images, Pages };
+enum class Input { ThreeImages, NoImages, ThreePages, SecondPageBroken };
+// FolderForLink: the new folder is moved aside and a link to someone's folder takes its name.
+// ChosenFolderRenamed: the chosen folder is renamed and a new one of its name holds someone's
+// folder under the new folder's name.
+enum class Move { FolderForLink, ChosenFolderRenamed };
+
+struct SwapCase {
+    const char* name;
+    Kind kind;
+    Input input;
+    Move move;
+    int at;  // the move follows the progress report with this many units done
+    ExportStatus status;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+const SwapCase kSwapCases[] = {
+    {"ImagesFolderSwappedForLinkBeforeTheFirstPicture", Kind::Images, Input::ThreeImages, Move::FolderForLink, 0,
+     ExportStatus::Failed},
+    // Objects 3, 4 and 5 are the images: the move comes after the first picture.
+    {"ImagesFolderSwappedForLinkBetweenPictures", Kind::Images, Input::ThreeImages, Move::FolderForLink, 3,
+     ExportStatus::Failed},
+    {"ImagesChosenFolderRenamed", Kind::Images, Input::ThreeImages, Move::ChosenFolderRenamed, 0,
+     ExportStatus::Failed},
+    {"NothingToExportChosenFolderRenamed", Kind::Images, Input::NoImages, Move::ChosenFolderRenamed, 0,
+     ExportStatus::NothingToExport},
+    {"PagesFolderSwappedForLink", Kind::Pages, Input::ThreePages, Move::FolderForLink, 0, ExportStatus::Failed},
+    {"PagesChosenFolderRenamed", Kind::Pages, Input::ThreePages, Move::ChosenFolderRenamed, 0,
+     ExportStatus::Failed},
+    {"FailingPagesChosenFolderRenamed", Kind::Pages, Input::SecondPageBroken, Move::ChosenFolderRenamed, 0,
+     ExportStatus::Failed},
+};
+
+class ExportFolderMoved : public testing::TestWithParam<SwapCase> {
+protected:
+    void WriteInput(Input input, const std::wstring& path) {
+        rawpdf::RawPdf pdf;
+        switch (input) {
+            case Input::ThreeImages:
+                for (int i = 0; i < 3; ++i)
+                    pdf.AddStream(ImageEntries(2, 2, "/DeviceGray"), std::string(4, '\xFF'));
+                pdf.AddContentPage("");
+                pdf.Write(WideToUtf8(path));
+                break;
+            case Input::NoImages:
+                WriteCornerPdf(path, {FixturePage()});
+                break;
+            case Input::ThreePages:
+                WriteCornerPdf(path, {SizedPage(100, 100), SizedPage(100, 100), SizedPage(100, 100)});
+                break;
+            case Input::SecondPageBroken:
+                // A box upside down has no area to draw.
+                pdf.AddContentPage("");
+                pdf.AddContentPage("", "<< >>", "0 0 100 -100");
+                pdf.Write(WideToUtf8(path));
+                break;
+        }
+    }
+
+    TempFolder folder;
+    const fs::path base = fs::path(WideToUtf8(folder.Path()));
+    const fs::path chosen = base / "chosen";
+    const fs::path victim = base / "victim";
+};
+
+TEST_P(ExportFolderMoved, NothingLandsOrIsRemovedOutsideTheExportsFolder) {
+    const SwapCase& c = GetParam();
+    const std::wstring input = folder.File(L"report.pdf");
+    WriteInput(c.input, input);
+    fs::create_directory(chosen);
+    // Someone's folder, holding pictures under the names the export gives.
+    fs::create_directory(victim);
+    for (int n = 1; n <= 6; ++n)
+        WriteText(Utf8ToWide((victim / (std::to_string(n) + ".png")).string()), "the user's picture " + std::to_string(n));
+    const std::map<std::string, std::string> victimFiles = FilesIn(victim);
+
+    bool moved = false;
+    const ProgressCallback move = [&](int, int done) {
+        if (moved || done < c.at)
+            return;
+        moved = true;
+        if (c.move == Move::FolderForLink) {
+            fs::rename(chosen / "report", chosen / "moved");
+            fs::create_directory_symlink(victim, chosen / "report");
+        } else {
+            fs::rename(chosen, base / "chosen-old");
+            fs::create_directory(chosen);
+            fs::rename(victim, chosen / "report");
+        }
+    };
+    const std::wstring parent = Utf8ToWide(chosen.string());
+    const ExportResult result =
+        c.kind == Kind::Images ? PdfExportImages(input, parent, move) : PdfExportPagesAsImages(input, parent, move);
+
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.folder.empty()) << "no folder is claimed that is not the export's own";
+    const bool linked = c.move == Move::FolderForLink;
+    const fs::path victimNow = linked ? victim : chosen / "report";
+    EXPECT_EQ(FilesIn(victimNow), victimFiles) << "nothing replaced, added or removed there";
+    if (linked) {
+        EXPECT_EQ(fs::read_symlink(chosen / "report"), victim);
+    }
+    // The export's own folder, wherever it went, keeps no picture.
+    const fs::path own = linked ? chosen / "moved" : base / "chosen-old" / "report";
+    EXPECT_TRUE(FilesIn(own).empty());
+    if (!linked) {
+        EXPECT_FALSE(fs::exists(own)) << "still in the folder it was made in, so it is taken back whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ExportFolderMoved, testing::ValuesIn(kSwapCases),
+                         [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

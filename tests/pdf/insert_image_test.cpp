@@ -192,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaceCase{"Plain", kA4, false}, PlaceCase{"Rotate90", kA4 + " /Rotate 90", false},
                       PlaceCase{"Rotate180", kA4 + " /Rotate 180", false},
                       PlaceCase{"Rotate270", kA4 + " /Rotate 270", true},
-                      PlaceCase{"OffsetCropBox", kA4 + " /CropBox [40 60 500 700]", false}),
+                      PlaceCase{"OffsetCropBox", kA4 + " /CropBox [40 60 500 700]", false},
+                      PlaceCase{"MediaBoxFromX100", "/MediaBox [100 0 695 842]", false},
+                      PlaceCase{"MediaBoxFromX100Turned270", "/MediaBox [100 40 695 882] /Rotate 270", true},
+                      PlaceCase{"WideMediaBoxFromX100Turned90", "/MediaBox [100 40 942 635] /Rotate 90", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InsertImageTest, KeptProportionsCentreTheStretchedOneFills) {

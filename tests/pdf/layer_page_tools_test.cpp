@@ -2,6 +2,7 @@
 // opacity states, optional content, dictionary paths and the object texts.
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,8 @@ struct WrapCase {
     std::vector<std::string> expected;  // the page's streams after wrapping
 };
 
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
 class WrapContents : public testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapContents, BalancesAndEnclosesTheOldContent) {
@@ -123,17 +126,31 @@ TEST_P(WrapContents, BalancesAndEnclosesTheOldContent) {
 }
 
 const WrapCase kWrapCases[] = {
-    {"Balanced", "q 1 0 0 1 5 5 cm Q", {"q\n", "q 1 0 0 1 5 5 cm Q", "\nQ\n"}},
+    {"BalancedAndEnclosedIsLeftAlone", "q 1 0 0 1 5 5 cm Q", {"q 1 0 0 1 5 5 cm Q"}},
+    {"StateSetOutsideAnyPair", "q Q 0 0 1 rg", {"q\n", "q Q 0 0 1 rg", "\nQ\n"}},
+    {"MarkedContentOutsideAnyPair", "/P BMC q 0 g Q EMC", {"q\n", "/P BMC q 0 g Q EMC", "\nQ\n"}},
     {"TwoOpenSaves", "q q 2 0 0 2 0 0 cm", {"q\n", "q q 2 0 0 2 0 0 cm", "\nQ\nQ\nQ\n"}},
     {"UnmatchedRestoreFirst", "Q 0 g", {"q\nq\n", "Q 0 g", "\nQ\n"}},
     {"RunTogetherLettersAreNoOperators", "qq QQ", {"q\n", "qq QQ", "\nQ\n"}},
     {"OperatorsInsideStringsDoNotCount", "BT (q q Q) Tj ET", {"q\n", "BT (q q Q) Tj ET", "\nQ\n"}},
     {"InlineImageDataDoesNotCount",
      "q BI /W 2 /H 1 /BPC 8 /CS /G ID QQ EI Q",
-     {"q\n", "q BI /W 2 /H 1 /BPC 8 /CS /G ID QQ EI Q", "\nQ\n"}},
+     {"q BI /W 2 /H 1 /BPC 8 /CS /G ID QQ EI Q"}},
 };
 INSTANTIATE_TEST_SUITE_P(Layer, WrapContents, testing::ValuesIn(kWrapCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every addition is preceded by a wrap: once the old content is enclosed, the enclosed additions
+// after it need none, and the page nests no deeper however many there are.
+TEST(WrapContentsOf, EnclosedContentWithEnclosedAdditionsIsNotWrappedAgain) {
+    OnePage one(OnePagePdf("/MediaBox [0 0 100 100] /Contents 4 0 R", {StreamObject("", "0 g 2 0 0 2 0 0 cm")}));
+    one.page.WrapContents();
+    AddContentString(one.page.page.get(), " q /fzFrm0 Do Q ", true);
+    const std::vector<std::string> once = ContentTexts(one.page.Object());
+    ASSERT_EQ(once, (std::vector<std::string>{"q\n", "0 g 2 0 0 2 0 0 cm", "\nQ\n", " q /fzFrm0 Do Q "}));
+    one.page.WrapContents();
+    EXPECT_EQ(ContentTexts(one.page.Object()), once);
+}
 
 TEST(WrapContentsOf, PageWithoutContentsGetsNothing) {
     OnePage one(OnePagePdf("/MediaBox [0 0 100 100]"));

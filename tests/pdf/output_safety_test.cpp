@@ -155,6 +155,19 @@ TEST_P(WritingOperation, ReplacedOutputKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+// A copy of private files is private too, whatever the umask would give a new file.
+TEST_P(WritingOperation, OutputIsReadableByNoMoreThanItsInputs) {
+    const mode_t mask = ::umask(022);
+    ASSERT_EQ(::chmod(WideToUtf8(input).c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(WideToUtf8(plain).c_str(), 0640), 0);
+    const bool written = GetParam().run(input, plain, output);
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(::stat(WideToUtf8(output).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_P(WritingOperation, MissingTargetFolderFails) {
     EXPECT_FALSE(GetParam().run(input, plain, folder.File(L"no such folder/out.pdf")));
     EXPECT_EQ(folder.List(), inputs);

@@ -97,7 +97,8 @@ TEST_P(RefusedFile, IsZeroWithOneTrueNotice) {
     const std::wstring pdf = folder.File(L"input.pdf");
     GetParam().make(pdf);
     EXPECT_EQ(PdfGetPageCount(pdf), 0);
-    EXPECT_EQ(notices, std::vector<std::wstring>{*GetParam().notice});
+    // Which file it is about comes on a line of its own.
+    EXPECT_EQ(notices, std::vector<std::wstring>{*GetParam().notice + L"\n文件：" + pdf});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFile, testing::ValuesIn(kRefusedCases),

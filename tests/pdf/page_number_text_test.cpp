@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <ostream>
 
 #include "pdf/ops/page_number_text.h"
@@ -57,11 +59,13 @@ struct PlaceCase {
     int margin;
     int x;
     int y;
+    double width = 595;
+    double height = 842;
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
-// On a 595 x 842 page.
+// On a 595 x 842 page unless a row says otherwise.
 const PlaceCase kPlaces[] = {
     {"TopCentre", 0, 11, 20, 292, 20},
     {"TopLeft", 1, 44, 20, 20, 20},
@@ -70,13 +74,19 @@ const PlaceCase kPlaces[] = {
     {"BottomLeft", 4, 44, 20, 20, 808},
     {"BottomRight", 5, 44, 20, 531, 808},
     {"UnknownPosition", 6, 44, 20, 0, 0},
+    // Places beyond int end at its nearest end; a size that is no number places at 0.
+    {"MarginBelowInt", 5, 44, INT_MIN, INT_MAX, INT_MAX},
+    {"MarginAboveInt", 5, 44, INT_MAX, INT_MIN + 552, INT_MIN + 830},
+    {"PageTallerThanInt", 3, 44, 0, 275, INT_MAX, 595, 4294967296.0},
+    {"PageWiderThanInt", 2, 44, 0, INT_MAX, 0, 8589934592.0},
+    {"SizeIsNoNumber", 3, 44, 0, 0, 0, std::nan(""), std::nan("")},
 };
 
 class PageNumberPlace : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PageNumberPlace, StandsWhereThePositionSays) {
     const PlaceCase& c = GetParam();
-    const PageNumberPoint point = PlacePageNumber(&c.position, 595, 842, c.textWidth, c.margin, c.margin);
+    const PageNumberPoint point = PlacePageNumber(&c.position, c.width, c.height, c.textWidth, c.margin, c.margin);
     EXPECT_EQ(point.x, c.x);
     EXPECT_EQ(point.y, c.y);
 }

@@ -13,6 +13,7 @@
 #include "pdf/ops/pending_file.h"
 #include "pdf_test_support.h"
 #include "tests/app/file_size_limit.h"
+#include "tests/app/temporary_names.h"
 
 using namespace pdftest;
 namespace fs = std::filesystem;
@@ -132,5 +133,49 @@ TEST_F(PendingFileTest, FreeNameIsUsedAsItIs) {
     EXPECT_EQ(file.CommitAsNew(), target);
     EXPECT_EQ(ReadBytes(target), "part");
 }
+
+// The temporary name made predictable: what stands there (a file, a link to a file, a dangling
+// link) is passed over and left as it was, and the output is written all the same.
+struct PlantedTemporary {
+    const char* name;
+    bool link;
+    bool dangling;
+};
+
+class TemporaryNameTaken : public PendingFileTest, public testing::WithParamInterface<PlantedTemporary> {};
+
+const PlantedTemporary kPlantedTemporaries[] = {
+    {"File", false, false},
+    {"LinkToFile", true, false},
+    {"DanglingLink", true, true},
+};
+
+TEST_P(TemporaryNameTaken, IsPassedOverAndLeftAsItWas) {
+    const PlantedTemporary& c = GetParam();
+    const fs::path planted = out / ".pz-PLANTED.tmp";
+    const fs::path victim = base / "victim.txt";
+    if (!c.dangling)
+        WriteText(Utf8ToWide((c.link ? victim : planted).string()), "someone else's file");
+    if (c.link)
+        fs::create_symlink(victim, planted);
+
+    const ScopedTemporaryNames names;
+    {
+        PendingFile file(target);
+        Write(file, "complete");
+        file.Commit();
+    }
+    EXPECT_GT(names.Handed(), 1) << "the planted name was tried first";
+    EXPECT_EQ(ReadBytes(target), "complete");
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(planted)), c.link);
+    if (c.dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    } else {
+        EXPECT_EQ(ReadBytes(Utf8ToWide((c.link ? victim : planted).string())), "someone else's file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, TemporaryNameTaken, testing::ValuesIn(kPlantedTemporaries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/remove_watermark.h"
 #include "pdf_test_support.h"
@@ -38,7 +39,7 @@ const CutCase kCutCases[] = {
     {"PaginationArtifactInsideQ",
      "q /Artifact <</Type /Pagination /Subtype /Footer>> BDC 0 0 m 100 0 l S EMC Q", true, "q Q"},
     {"MarkedWithoutProperties", "/Artifact BMC 1 0 0 rg 0 0 10 10 re f EMC 0 0 1 rg 5 5 5 5 re f", true,
-     "0 0 1 rg 5 5 5 5 re f"},
+     "1 0 0 rg 0 0 1 rg 5 5 5 5 re f"},
     {"PropertiesByName", "/Artifact /Prop1 BDC 0 0 m S EMC 2 w", true, "2 w"},
     {"TwoSequences", "/Artifact BMC a EMC 1 w /Artifact BMC b EMC 2 w", true, "1 w 2 w"},
     {"NestedInsideArtifact", "/Artifact BMC /Span BMC (x) Tj EMC 0 0 m S EMC 3 w", true, "3 w"},
@@ -48,8 +49,33 @@ const CutCase kCutCases[] = {
     {"EmcInsideAComment", "/Artifact BMC % EMC\n0 0 m S EMC 5 w", true, "5 w"},
     {"EmcInsideInlineImageData", "/Artifact BMC BI /W 3 /H 1 /BPC 8 /CS /G ID EMC\nEI EMC 6 w", true, "6 w"},
     {"ArtifactOpeningAStateClosedAfter", "q /Artifact BMC q 1 0 0 1 5 5 cm EMC 0 0 m S Q Q", true,
-     "q q 0 0 m S Q Q"},
+     "q q 1 0 0 1 5 5 cm 0 0 m S Q Q"},
     {"ArtifactClosingAnOuterState", "q /Artifact BMC Q EMC q 0 0 m S Q", true, "q Q q 0 0 m S Q"},
+    // What the sequence sets outside a q ... Q of its own outlives it; only its painting goes.
+    {"ColourSetOutsideAnySaveStays", "/Artifact BMC 1 0 0 rg 0 0 200 20 re f EMC 0 0 100 10 re f", true,
+     "1 0 0 rg 0 0 100 10 re f"},
+    {"LineStateStays", "/Artifact BMC 3 w [2 1] 0 d 1 J 0 0 m 10 0 l S EMC 0 5 m 10 5 l S", true,
+     "3 w [2 1] 0 d 1 J 0 5 m 10 5 l S"},
+    {"MatrixStays", "/Artifact BMC 2 0 0 2 0 0 cm /Im0 Do EMC /Im1 Do", true, "2 0 0 2 0 0 cm /Im1 Do"},
+    {"FontAndTextStateStay", "/Artifact BMC BT /F1 30 Tf 2 Tc 1 Tr 50 50 Td (DRAFT) Tj ET EMC BT (x) Tj ET", true,
+     "/F1 30 Tf 2 Tc 1 Tr BT (x) Tj ET"},
+    {"SpacingOfAQuotedShowStays", "/Artifact BMC BT 2 1 (W) \" ET EMC BT (x) Tj ET", true, "2 Tw 1 Tc BT (x) Tj ET"},
+    {"ClipStays", "/Artifact BMC 0 0 50 50 re W n 0 0 200 200 re f EMC 0 0 1 rg 0 0 200 200 re f", true,
+     "0 0 50 50 re W n 0 0 1 rg 0 0 200 200 re f"},
+    {"StateInsideItsOwnSaveGoes", "/Artifact BMC q 0.5 g 3 w 0 0 200 200 re f Q EMC 1 w", true, "1 w"},
+    {"SaveLeftOpenInsideStays", "/Artifact BMC q 2 w 0 0 m S EMC 0 5 m S Q", true, "q 2 w 0 5 m S Q"},
+    {"InlineImageGoesItsColourStays", "/Artifact BMC 0 0 1 rg BI /W 1 /H 1 /BPC 8 /CS /G ID x\nEI EMC 0 0 9 9 re f",
+     true, "0 0 1 rg 0 0 9 9 re f"},
+    {"NestedArtifactsGoWhole", "/Artifact BMC a /Artifact BMC b EMC c EMC 3 w", true, "3 w"},
+    // Text shown in a text object that goes on after the sequence moves what follows: it stays,
+    // unseen.
+    {"TextGoingOnAfterItStaysInvisible", "BT /F1 12 Tf 10 10 Td /Artifact BMC (Draft) Tj EMC (x) Tj ET", true,
+     "BT /F1 12 Tf 10 10 Td 3 Tr (Draft) Tj 0 Tr (x) Tj ET"},
+    {"TextGoingOnKeepsItsRenderMode", "BT 2 Tr /Artifact BMC 1 0 0 1 5 5 Tm (D) ' EMC (x) Tj ET", true,
+     "BT 2 Tr 1 0 0 1 5 5 Tm 3 Tr (D) ' 2 Tr (x) Tj ET"},
+    {"TextObjectOpenedInsideGoesOnAfter", "/Artifact BMC BT 10 10 Td (W) Tj EMC (x) Tj ET", true,
+     "BT 10 10 Td 3 Tr (W) Tj 0 Tr (x) Tj ET"},
+    {"TextObjectClosedInsideKeepsItsEnd", "BT 10 10 Td /Artifact BMC (W) Tj ET EMC 2 w", true, "BT 10 10 Td ET 2 w"},
     {"NoArtifact", "/Span BMC 0 0 m S EMC", false, ""},
     {"TagOnlyLikeArtifact", "/ArtifactX BMC 0 0 m S EMC", false, ""},
     {"ArtifactAsAnotherOperand", "/Artifact gs 0 0 m S EMC", false, ""},
@@ -161,10 +187,120 @@ TEST_F(RemoveWatermarkTest, PagesWithoutACompleteArtifactKeepTheirContent) {
     const std::wstring input = Write(pdf, L"input.pdf");
 
     ASSERT_TRUE(PdfRemoveWatermark(input, output));
-    EXPECT_EQ(PageContent(output, 0), plain);
-    EXPECT_EQ(PageContent(output, 1), unmatched);
+    // Rewritten in MuPDF's syntax, nothing cut: the grey of the unmatched sequence still covers
+    // the second page.
+    EXPECT_NE(PageContent(output, 0).find("/Span BMC"), std::string::npos);
+    EXPECT_NE(PageContent(output, 1).find("/Artifact BMC"), std::string::npos);
     ExpectSamePicture(output, input, 2);
 }
+
+// A page as it is drawn after the artifact is cut, next to the same page drawn without it by
+// other means: what follows the artifact draws the same.
+struct StateCase {
+    const char* name;
+    std::string marked;
+    std::string expected;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+const StateCase kStateCases[] = {
+    {"RedFooterStaysRed",
+     "/Artifact <</Type /Pagination /Subtype /Watermark>> BDC 1 0 0 rg 0 0 200 200 re f EMC 20 20 160 20 re f",
+     "1 0 0 rg 20 20 160 20 re f"},
+    {"ScaleStays", "/Artifact BMC 2 0 0 2 0 0 cm 0.5 g 0 0 100 100 re f EMC 0 0 1 rg 10 10 20 20 re f",
+     "0 0 1 rg 20 20 40 40 re f"},
+    {"WideDashedLineStays", "/Artifact BMC 0 1 0 RG 12 w [6 6] 0 d 0 190 m 200 190 l S EMC 20 100 m 180 100 l S",
+     "0 1 0 RG 12 w [6 6] 0 d 20 100 m 180 100 l S"},
+    {"FontSizeAndColourStay",
+     "/Artifact BMC BT /F1 40 Tf 0 0 1 rg 20 150 Td (DRAFT) Tj ET EMC BT 20 40 Td (Kept) Tj ET",
+     "BT /F1 40 Tf 0 0 1 rg 20 40 Td (Kept) Tj ET"},
+    {"TextAfterItInOneTextObjectStaysWhereItWas",
+     "BT /F1 20 Tf 10 100 Td /Artifact BMC (DRAFT) Tj EMC (Kept) Tj ET",
+     "BT /F1 20 Tf 10 100 Td 1 1 1 rg (DRAFT) Tj 0 g (Kept) Tj ET"},
+    {"ClipStays", "/Artifact BMC 0 0 100 100 re W n 0.5 g 0 0 200 200 re f EMC 0 0 1 rg 0 0 200 200 re f",
+     "0 0 1 rg 0 0 100 100 re f"},
+};
+
+class WatermarkState : public RemoveWatermarkTest, public testing::WithParamInterface<StateCase> {};
+
+TEST_P(WatermarkState, WhatFollowsTheArtifactDrawsAsBefore) {
+    const StateCase& c = GetParam();
+    rawpdf::RawPdf marked;
+    marked.AddContentPage(c.marked, kFont);
+    rawpdf::RawPdf clean;
+    clean.AddContentPage(c.expected, kFont);
+    const std::wstring input = Write(marked, L"marked.pdf");
+    const std::wstring expected = Write(clean, L"expected.pdf");
+
+    ASSERT_TRUE(PdfRemoveWatermark(input, output));
+    ExpectSamePicture(output, expected, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatermarkState, testing::ValuesIn(kStateCases),
+                         [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// A page that draws a form (which draws another), all with comments: the filter writes the page
+// and both forms anew in its own syntax, without the comments.
+TEST_F(RemoveWatermarkTest, PagesAndTheFormsTheyDrawAreNormalised) {
+    rawpdf::RawPdf pdf;
+    const int inner = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
+                                    "0 0 1 rg % blue\n10 10 50 50 re f");
+    const int outer = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << "
+                                    "/In " + rawpdf::RawPdf::Ref(inner) + " >> >>",
+                                    "q/In Do Q% outer\n");
+    pdf.AddContentPage("q % a note\n/Fm0 Do Q", "<< /XObject << /Fm0 " + rawpdf::RawPdf::Ref(outer) + " >> >>");
+    const std::wstring input = Write(pdf, L"input.pdf");
+
+    ASSERT_TRUE(PdfRemoveWatermark(input, output));
+    EXPECT_EQ(PageContent(output, 0).find('%'), std::string::npos);
+    const mu::Document document = mu::OpenDocument(output);
+    const mu::PdfDocument written = mu::PdfView(document);
+    for (int number : {inner, outer}) {
+        const mu::Object form = mu::Own(pdf_new_indirect, written.get(), number, 0);
+        const mu::Buffer data = mu::Own(pdf_load_stream, form.get());
+        unsigned char* bytes = nullptr;
+        const size_t length = mu::Call(fz_buffer_storage, data.get(), &bytes);
+        const std::string text(reinterpret_cast<const char*>(bytes), length);
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    }
+    ExpectSamePicture(output, input, 1);
+}
+
+// Forms nested as deep as an input may nest them (deeper ones are refused when the file opens):
+// the page is normalised and cut all the same, and nothing breaks on the way.
+struct ChainCase {
+    const char* name;
+    int forms;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+class ArtifactOverFormChain : public RemoveWatermarkTest, public testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ArtifactOverFormChain, IsCutWhateverTheDepth) {
+    rawpdf::RawPdf pdf;
+    // Form k draws form k + 1, slightly smaller; the last one fills a blue square.
+    int next = 0;
+    for (int k = GetParam().forms - 1; k >= 0; --k) {
+        const std::string resources =
+            next == 0 ? "" : " /Resources << /XObject << /X " + rawpdf::RawPdf::Ref(next) + " >> >>";
+        const std::string content = next == 0 ? "0 0 1 rg 0 0 50 50 re f" : "q 0.99 0 0 0.99 1 1 cm /X Do Q";
+        next = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]" + resources, content);
+    }
+    pdf.AddContentPage("/Artifact BMC 1 0 0 rg 0 0 200 200 re f EMC q /X0 Do Q 0 0 10 10 re f",
+                       "<< /XObject << /X0 " + rawpdf::RawPdf::Ref(next) + " >> >>");
+    const std::wstring input = Write(pdf, L"chain.pdf");
+
+    ASSERT_TRUE(PdfRemoveWatermark(input, output));
+    const std::string content = PageContent(output, 0);
+    EXPECT_EQ(content.find("Artifact"), std::string::npos) << content;
+    EXPECT_NE(content.find("/X0 Do"), std::string::npos) << content;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ArtifactOverFormChain,
+                         testing::Values(ChainCase{"Forms20", 20}, ChainCase{"FormsAtTheLimit", mu::kMaxContentNesting}),
+                         [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoveWatermarkTest, AContentStreamSharedByTwoPagesIsCleanedOnBoth) {
     rawpdf::RawPdf pdf;

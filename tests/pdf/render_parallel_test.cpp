@@ -1,9 +1,13 @@
 // Rendering every page at once spreads the pages over all cores; what comes out must not depend
 // on that.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,25 +75,71 @@ TEST(RenderParallel, ReportsEveryPageOnceInPageOrder) {
     EXPECT_EQ(reports, expected);
 }
 
+// Finished pictures in the folder (the temporary files of pictures in the making are hidden).
+size_t FinishedPictures(const std::wstring& folder) {
+    size_t count = 0;
+    for (const std::wstring& name : ListFolder(folder))
+        count += name.size() > 4 && name.compare(name.size() - 4, 4, L".png") == 0 ? 1 : 0;
+    return count;
+}
+
+// The cancel comes from the progress report of the second page, however far the workers have got
+// by then (on a busy machine they may have drawn every page before the report runs): what the
+// test checks follows from that event alone, never from how fast anything ran.
 TEST(RenderParallel, StopsWhenCancelled) {
     TempFolder folder;
     const std::wstring pdf = folder.File(L"long.pdf");
     const int count = 200;
     WriteCornerPdf(pdf, MixedPages(count));
+    const std::wstring out = folder.File(L"out");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     Reports reports;
-    PageRenderOptions options = BoxOptions(folder.File(L"out"), 0);
+    size_t finishedAtCancel = 0;
+    PageRenderOptions options = BoxOptions(out, 0);
     options.cancel = cancel;
     options.progress = [&](int total, int done) {
         reports.emplace_back(total, done);
-        if (done == 2)
+        if (done == 2) {
             cancel->store(true);
+            finishedAtCancel = FinishedPictures(out);
+        }
     };
     EXPECT_TRUE(PdfRenderPagesToPng(pdf, options).empty());
-    ASSERT_FALSE(reports.empty());
-    EXPECT_LT(reports.back().second, count);
-    // Workers finish the page in hand and take no other.
-    EXPECT_LT(ListFolder(folder.File(L"out")).size(), static_cast<size_t>(count));
+    EXPECT_EQ(reports, (Reports{{count, 0}, {count, 1}, {count, 2}})) << "no report after the one that cancelled";
+    // Each worker finishes the page in hand and takes no other.
+    const size_t workers = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    EXPECT_LE(FinishedPictures(out), finishedAtCancel + workers);
+}
+
+// The caller's report of the first page lasts until every page is drawn (a busy UI thread, a
+// descheduled worker thread): the render still succeeds and reports each page once, in order.
+TEST(RenderParallel, PagesFinishedDuringAReportAreReportedToo) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: pages are drawn one after the other, on the reporting thread";
+    TempFolder folder;
+    const std::wstring pdf = folder.File(L"long.pdf");
+    const int count = 40;
+    WriteCornerPdf(pdf, MixedPages(count));
+    const std::wstring out = folder.File(L"out");
+    Reports reports;
+    bool allDrawnDuringTheReport = false;
+    PageRenderOptions options = BoxOptions(out, 0);
+    options.progress = [&](int total, int done) {
+        reports.emplace_back(total, done);
+        if (done != 1)
+            return;
+        // Waits for the event, not for a time; the bound only keeps a broken render from hanging.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FinishedPictures(out) < static_cast<size_t>(count) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        allDrawnDuringTheReport = FinishedPictures(out) == static_cast<size_t>(count);
+    };
+    EXPECT_EQ(PdfRenderPagesToPng(pdf, options).size(), static_cast<size_t>(count));
+    EXPECT_TRUE(allDrawnDuringTheReport);
+    Reports expected;
+    for (int done = 0; done <= count; ++done)
+        expected.emplace_back(count, done);
+    EXPECT_EQ(reports, expected);
 }
 
 TEST(RenderParallel, CancelledBeforeTheStartDrawsNothing) {

@@ -193,6 +193,61 @@ INSTANTIATE_TEST_SUITE_P(Layer, UprightPage,
                                            TurnCase{"Sheet90", 0, 90}, TurnCase{"Both", 90, 270}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- sheets that are not square, turned or offset: each source corner lands on its cell's corner
+
+struct SheetCase {
+    const char* name;
+    std::string sheet;  // the sheet's page entries
+    int sourceRotate;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+
+class PageInItsCell : public ShowPdfPageTest, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(PageInItsCell, CornersLandOnTheCellsCorners) {
+    const SheetCase& c = GetParam();
+    // Shown 400 x 300 whatever its turn, so it fills the 200 x 150 cell exactly.
+    pdftest::FixturePage page = pdftest::SizedPage(c.sourceRotate % 180 == 0 ? 400 : 300,
+                                                   c.sourceRotate % 180 == 0 ? 300 : 400);
+    page.rotate = c.sourceRotate;
+    page.square = 60;
+    pdftest::WriteCornerPdf(folder.File(L"corners.pdf"), {page});
+    const pdftest::Picture shown = pdftest::RenderPage(folder.File(L"corners.pdf"), 0);
+    ASSERT_EQ(shown.width, 400);
+    sourcePdf = layertest::OpenPdfFile(folder.File(L"corners.pdf"));
+    source = std::make_unique<PdfDocTools>(sourcePdf);
+
+    sheet = OpenPdf(OnePagePdf(c.sheet));
+    out = std::make_unique<PdfDocTools>(sheet);
+    target = LoadPageTools(*out, 0);
+    const fz_rect cell = {100, 50, 300, 200};
+    ASSERT_GT(target.ShowPdfPage(cell, *source, 0, fz_empty_rect), 0);
+    const pdftest::Picture picture = Rendered();
+    // 12 points inside each corner of the cell: 24 inside the source's corner squares.
+    for (const auto& [sx, sy] : {std::pair{24, 24}, {376, 24}, {24, 276}, {376, 276}}) {
+        const int x = static_cast<int>(cell.x0) + sx / 2;
+        const int y = static_cast<int>(cell.y0) + sy / 2;
+        EXPECT_EQ(picture.At(x, y), shown.At(sx, sy))
+            << "source corner " << sx << "," << sy << " (" << pdftest::ShadeName(shown.At(sx, sy)) << ") at " << x
+            << "," << y << ": " << pdftest::ShadeName(picture.At(x, y));
+    }
+    // Just outside the cell's corners the sheet is blank.
+    for (const auto& [x, y] : {std::pair{96, 46}, {304, 46}, {96, 204}, {304, 204}})
+        EXPECT_EQ(picture.At(x, y), Shade::White) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layer, PageInItsCell,
+    ::testing::Values(SheetCase{"TallSheetTurned270", "/MediaBox [0 0 500 700] /Rotate 270", 0},
+                      SheetCase{"WideSheetTurned270", "/MediaBox [0 0 700 500] /Rotate 270", 0},
+                      SheetCase{"TallSheetTurned90", "/MediaBox [0 0 500 700] /Rotate 90", 0},
+                      SheetCase{"TurnedSheetAndTurnedSource", "/MediaBox [0 0 500 700] /Rotate 270", 90},
+                      SheetCase{"MediaBoxFromX100", "/MediaBox [100 0 700 800]", 0},
+                      SheetCase{"MediaBoxFromX100Y40Turned270", "/MediaBox [100 40 700 840] /Rotate 270", 0},
+                      SheetCase{"MediaBoxFromX100AndTurnedSource", "/MediaBox [100 0 700 800]", 270}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ShowPdfPageTest, ClipShowsOnlyThatPartFitted) {
     NewSheet(400, 400);
     pdftest::FixturePage page = pdftest::SizedPage(400, 400);

@@ -173,6 +173,37 @@ TEST_F(CardLayoutTest, EveryCardOpensAWindowOfItsOwnOnce) {
     });
 }
 
+// Escape closes a tool window as its close button does, wherever its focus is; the main window
+// stays, and the card opens a fresh window again.
+TEST_F(CardLayoutTest, EscapeClosesEveryToolWindowAsItsCloseButtonDoes) {
+    RunProgram([&](ProgramRun& run) {
+        run.Settle();
+        for (const CardInfo& card : kCardInfos) {
+            CBaseWnd* window = run.OpenToolWindow(card.id);
+            ASSERT_NE(window, nullptr) << card.id;
+            const std::weak_ptr<ui::WeakFlag> alive = window->GetWeakFlag();
+            ASSERT_TRUE(run.driver.PressKey(*window, ui::Key::Escape)) << card.id;
+            run.Settle();
+            EXPECT_TRUE(alive.expired()) << card.id;
+            EXPECT_EQ(run.ToolWindow(card.id), nullptr) << card.id;
+        }
+        EXPECT_TRUE(run.main.IsShown());
+
+        // From inside an edit too.
+        CBaseWnd* split = run.OpenToolWindow(2);
+        ASSERT_NE(split, nullptr);
+        ASSERT_TRUE(run.driver.Type(*split, L"page_edit", L"1,3"));
+        const std::weak_ptr<ui::WeakFlag> alive = split->GetWeakFlag();
+        ASSERT_TRUE(run.driver.PressKey(*split, ui::Key::Escape));
+        run.Settle();
+        EXPECT_TRUE(alive.expired());
+        CBaseWnd* again = run.OpenToolWindow(2);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(run.driver.EditorText(*again, L"page_edit"), L"") << "a fresh window";
+        EXPECT_TRUE(run.main.IsShown());
+    });
+}
+
 TEST_F(CardLayoutTest, AnIdWithoutAWindowReportsAndOpensNothing) {
     RunProgram([&](ProgramRun& run) {
         run.Settle();

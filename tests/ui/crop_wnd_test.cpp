@@ -11,6 +11,7 @@
 
 #include "app/app_context.h"
 #include "app/file_util.h"
+#include "app/page_cache.h"
 #include "app/text_util.h"
 #include "kit/control/box.h"
 #include "kit/control/label.h"
@@ -232,15 +233,43 @@ TEST_F(CropWndTest, ALargePageIsMeasuredInPointsThroughTheDrawnScale) {
     EXPECT_EQ(TextOf(window, L"crop_height_edit"), L"800");
 }
 
-TEST_F(CropWndTest, ATypedWidthBeyondThePageIsClippedAtItsRightEdge) {
+// A size typed past the page is cut back to the page's edge, in the edit, the area and the frame.
+struct TypedPastCase {
+    const char* name;
+    const wchar_t* edits[4];  // x, y, width, height before typing; the typed one is empty
+    const wchar_t* edit;      // the edit typed into
+    const wchar_t* clipped;   // what it shows afterwards
+    ui::UiRect area;
+    bool bottom;  // the frame ends at the picture's bottom edge, else at its right edge
+};
+
+void PrintTo(const TypedPastCase& c, std::ostream* os) { *os << c.name; }
+
+class CropTypedPastThePage : public CropWndTest, public ::testing::WithParamInterface<TypedPastCase> {};
+
+TEST_P(CropTypedPastThePage, IsClippedAtThePagesEdge) {
+    const TypedPastCase& c = GetParam();
     Open(600, 800);
-    SetEdits(L"100", L"0", L"", L"800");
-    ASSERT_TRUE(driver->Type(window, L"crop_width_edit", L"10000"));
-    EXPECT_EQ(TextOf(window, L"crop_width_edit"), L"500");
-    EXPECT_EQ(window.GetCropArea(), (ui::UiRect{100, 0, 600, 800}));
+    SetEdits(c.edits[0], c.edits[1], c.edits[2], c.edits[3]);
+    ASSERT_TRUE(driver->Type(window, c.edit, L"10000"));
+    EXPECT_EQ(TextOf(window, c.edit), c.clipped);
+    EXPECT_EQ(window.GetCropArea(), c.area);
     const Drawn drawn = DrawnPicture(window);
-    EXPECT_EQ(frame->GetRect().right, drawn.picture.right) << "the frame ends at the picture's right edge";
+    if (c.bottom)
+        EXPECT_EQ(frame->GetRect().bottom, drawn.picture.bottom) << "the frame ends at the picture's bottom edge";
+    else
+        EXPECT_EQ(frame->GetRect().right, drawn.picture.right) << "the frame ends at the picture's right edge";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CropTypedPastThePage,
+    ::testing::Values(TypedPastCase{"WidthPastTheRightEdge", {L"100", L"0", L"", L"800"}, L"crop_width_edit", L"500",
+                                    {100, 0, 600, 800}, false},
+                      TypedPastCase{"HeightPastTheBottomEdge", {L"0", L"100", L"600", L""}, L"crop_height_edit",
+                                    L"700", {0, 100, 600, 800}, true},
+                      TypedPastCase{"HeightPastTheBottomOfAShiftedArea", {L"50", L"250", L"200", L""},
+                                    L"crop_height_edit", L"550", {50, 250, 250, 800}, true}),
+    [](const ::testing::TestParamInfo<TypedPastCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CropWndTest, AFrameFollowsThePictureWhenTheWindowChangesSize) {
     Open(300, 200);
@@ -314,7 +343,7 @@ TEST_F(CropWndTest, AFileWithoutAPictureClearsTheOldOneAndCannotBeSaved) {
     page.height = 240;
     uitest::WriteMarkedPdf(File("second.pdf"), {page});
     const std::wstring blocked =
-        CAppContext::Instance().dataFolder + L"/cache/" + Utf8ToWide(FileMd5(File("second.pdf")));
+        GetRunCacheFolder() + L"/" + Utf8ToWide(FileMd5(File("second.pdf")));
     uitest::WriteBytes(blocked, "in the way");
 
     RecordBoxes();

@@ -1,6 +1,9 @@
 // The program's dialogs and desktop hand-offs over the host's dialog service and shell, with the
 // test driver answering in the user's place.
 
+#include <ostream>
+#include <string>
+
 #include "app/dialogs.h"
 #include "app/file_util.h"
 #include "kit/control/control.h"
@@ -122,6 +125,42 @@ TEST_F(HostTest, ShowInExplorerHandsExistingPathsToTheFileManager)
     EXPECT_EQ(driver->ShellRequests()[0].target, file);
     EXPECT_EQ(driver->ShellRequests()[1].target, folder);
 }
+
+// Whoever shows a result learns when no file manager could show it, to tell the user where it is.
+struct ShowCase {
+    const char* name;
+    const char* file;  // written in the test's folder, unless empty
+    const char* shown;
+    bool desktopShowsIt;
+    bool told;
+};
+
+void PrintTo(const ShowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ShowCase kShowCases[] = {
+    {"ShownByTheFileManager", "out.pdf", "out.pdf", true, false},
+    {"NoFileManager", "out.pdf", "out.pdf", false, true},
+    {"MissingPath", "", "gone.pdf", true, true},
+};
+
+class ShowInExplorerTest : public HostTest, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowInExplorerTest, SaysWhenNothingCouldShowThePath)
+{
+    const ShowCase& c = GetParam();
+    if (*c.file != '\0')
+        temp.Write(c.file, "%PDF-1.4\n");
+    driver->SetShellAnswer(c.desktopShowsIt);
+    int told = 0;
+    ShowInExplorer(ui::StringUtil::FromUtf8(temp.Path(c.shown).string()), [&told] { ++told; });
+    EXPECT_EQ(told, c.told ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ShowInExplorerTest, ::testing::ValuesIn(kShowCases),
+                         [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, SetLoadingImageGivesTheControlTheLoadingPicture)
 {

@@ -168,7 +168,8 @@ TEST_P(MainRoadRefusalTest, ShowsExactlyOneBoxThatSaysWhy) {
         ASSERT_TRUE(run.driver.CentreOf(*split, L"upload_box", at));
         ASSERT_TRUE(run.driver.DropFiles(*split, {input.wstring()}, at));
         run.Settle();
-        EXPECT_EQ(boxes, std::vector<std::wstring>{GetParam().box});
+        // The box names the file it is about on a line of its own.
+        EXPECT_EQ(boxes, std::vector<std::wstring>{GetParam().box + std::wstring(L"\n文件：") + input.wstring()});
         EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "a second box followed";
         EXPECT_TRUE(split->files.empty());
     });

@@ -33,6 +33,8 @@ struct VersionCase {
     const char* url;
     const wchar_t* answer;  // the prompt's button; null when no prompt may come
     bool opens;
+    // The address the context holds by the time the prompt is answered; null: the service's.
+    const wchar_t* addressAtPrompt = nullptr;
 };
 
 void PrintTo(const VersionCase& c, std::ostream* os) {
@@ -52,6 +54,9 @@ TEST_P(VersionPromptTest, PromptsOnlyForANewerVersionAndOpensItsAddressOnConfirm
         if (param.answer != nullptr) {
             run.driver.OnNextModal([&](ui::Window& box) {
                 prompt = TextOf(box, L"MessageTitle") + L"|" + TextOf(box, L"MessageText");
+                if (param.addressAtPrompt != nullptr) {
+                    CAppContext::Instance().SetLatestVersion(L"9.1.0.0", param.addressAtPrompt);
+                }
                 run.driver.Click(box, param.answer);
             });
         }
@@ -79,6 +84,10 @@ const VersionCase kVersionCases[] = {
     {"NewerDeclinedOpensNothing", "9.1.0.0", "https://example.com/pelzorvin-9.1.deb", L"cancel_btn",
      false},
     {"NewerWithoutWebAddressNoPrompt", "9.1.0.0", "file:///etc/passwd", nullptr, false},
+    {"NewerOverPlainHttpNoPrompt", "9.1.0.0", "http://example.com/pelzorvin-9.1.deb", nullptr, false},
+    // However a plain-http address came to be held, the window does not open it.
+    {"PlainHttpAddressAtThePromptIsNotOpened", "9.1.0.0", "https://example.com/pelzorvin-9.1.deb", L"confirm_btn",
+     false, L"http://example.com/pelzorvin-9.1.deb"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionPromptTest, ::testing::ValuesIn(kVersionCases),

@@ -3,6 +3,7 @@
 // merge starts.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ TEST_F(MergeRoadTest, ImagesBecomeOnePagePerImageInListOrder) {
     const std::vector<int> widths = {300, 100, 200};
     std::vector<std::wstring> pictures;
     for (size_t i = 0; i < widths.size(); ++i) {
-        pictures.push_back((in / ("p" + std::to_string(i) + ".png")).wstring());
+        pictures.push_back((in / std::string("p").append(std::to_string(i)).append(".png")).wstring());
         uitest::WritePng(pictures.back(), widths[i], 50);
     }
     const fs::path output = temp.Path("pictures.pdf");
@@ -173,6 +174,79 @@ TEST_F(MergeRoadTest, AMergeStillQueuedWhenItsWindowClosesWritesNothing) {
     EXPECT_FALSE(fs::exists(output));
 }
 
+// A picture that cannot be read is listed like any other (pictures are counted by their name);
+// the conversion then fails, and its box names that picture.
+struct UnreadablePictureCase {
+    const char* name;
+    const char* file;
+    const char* bytes;
+};
+
+void PrintTo(const UnreadablePictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const UnreadablePictureCase kUnreadablePictures[] = {
+    {"TextNamedPng", "notes.png", "meeting notes, not a picture\n"},
+    {"EmptyJpeg", "empty.jpg", ""},
+};
+
+class MergeImageRoadTest : public ProgramTest, public testing::WithParamInterface<UnreadablePictureCase> {};
+
+TEST_P(MergeImageRoadTest, AFailedConversionNamesThePictureThatCannotBeRead) {
+    StartSignedIn("oPz-merge-0003", "图片用户", false);
+    const fs::path in = temp.Path("pictures");
+    fs::create_directories(in);
+    const std::wstring first = (in / "first.png").wstring();
+    const std::wstring bad = (in / GetParam().file).wstring();
+    const std::wstring last = (in / "last.png").wstring();
+    uitest::WritePng(first, 60, 40);
+    uitest::WriteBytes(bad, GetParam().bytes);
+    uitest::WritePng(last, 60, 40);
+    const fs::path output = temp.Path("pictures.pdf");
+
+    RunProgram([&](ProgramRun& run) {
+        CBaseWnd* window = run.OpenToolWindow(7);
+        ASSERT_NE(window, nullptr);
+        ui::UiPoint at;
+        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
+        ASSERT_TRUE(run.driver.DropFiles(*window, {first, bad, last}, at));
+        ASSERT_EQ(window->files.size(), 3u);
+
+        std::vector<std::wstring> boxes;
+        run.driver.AnswerNextFileDialog({output.wstring()});
+        run.RecordNextBox(boxes);
+        ASSERT_TRUE(run.driver.Click(*window, L"save_btn"));
+        run.Settle();
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"错误提示|合并PDF失败，图片无法读取\n文件：" + bad}));
+        EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "one box";
+        EXPECT_EQ(window->files.size(), 3u) << "the list stays, for the picture to be taken off";
+    });
+    EXPECT_FALSE(fs::exists(output));
+    for (const std::string& name : uitest::FileNamesIn(temp.Wide()))
+        EXPECT_NE(name.rfind(".pz-", 0), 0u) << "a temporary output was left: " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MergeImageRoadTest, testing::ValuesIn(kUnreadablePictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Of several files dropped at once, the one refused is named in its box; the others are listed.
+TEST_F(ToolWindowTest, ARefusedFileAmongDroppedOnesIsNamed) {
+    CMergeWnd window;
+    ASSERT_TRUE(OpenWindow(window));
+    uitest::WriteNumberedPdf(File("a.pdf"), 2);
+    uitest::WriteBytes(File("notes.pdf"), "meeting notes, not a PDF\n");
+    uitest::WriteNumberedPdf(File("b.pdf"), 3);
+    RecordBoxes();
+    ASSERT_TRUE(DropOn(window, L"upload_box", {File("a.pdf"), File("notes.pdf"), File("b.pdf")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"提示");
+    EXPECT_EQ(boxes[0].text, L"选择的文件不是PDF文件\n文件：" + File("notes.pdf"));
+    ASSERT_EQ(window.files.size(), 2u);
+    EXPECT_EQ(window.files[1].name, L"b.pdf");
+    CloseWindow(window);
+}
+
 // ---- the checks before a merge
 
 struct CheckCase {
@@ -213,6 +287,65 @@ TEST_F(ToolWindowTest, MergeImageWindowWithoutPicturesAsksForThem) {
     EXPECT_EQ(boxes[0].text, L"请选择要合并的图片文件");
     CloseWindow(window);
 }
+
+// ---- clicks in the file list: as in every desktop list, then 删除 removes what is selected
+
+struct RowClick {
+    size_t row;
+    unsigned modifiers;
+};
+
+struct FileListClickCase {
+    const char* name;
+    std::vector<RowClick> clicks;
+    std::vector<size_t> selected;
+    std::vector<std::wstring> leftAfterDelete;
+};
+
+void PrintTo(const FileListClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FileListClickCase kFileListClicks[] = {
+    {"PlainClicksSelectOneRowEach", {{0, ui::kModNone}, {1, ui::kModNone}}, {1}, {L"a.pdf", L"c.pdf"}},
+    {"CtrlClickAddsARow", {{0, ui::kModNone}, {2, ui::kModControl}}, {0, 2}, {L"b.pdf"}},
+    {"CtrlClickTakesARowOut", {{0, ui::kModNone}, {1, ui::kModControl}, {0, ui::kModControl}}, {1},
+     {L"a.pdf", L"c.pdf"}},
+    {"ShiftClickSelectsARange", {{0, ui::kModNone}, {2, ui::kModShift}}, {0, 1, 2}, {}},
+    {"ShiftClickFromALaterRow", {{2, ui::kModNone}, {1, ui::kModShift}}, {1, 2}, {L"a.pdf"}},
+};
+
+class FileListClickTest : public ToolWindowTest, public testing::WithParamInterface<FileListClickCase> {};
+
+TEST_P(FileListClickTest, SelectsAsADesktopListDoes) {
+    CMergeWnd window;
+    ASSERT_TRUE(OpenWindow(window));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        uitest::WriteNumberedPdf(File(name), 1);
+        window.AddFile(File(name));
+    }
+    auto* list = driver->Find<ui::ListBox>(window, L"file_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3u);
+    for (const RowClick& click : GetParam().clicks) {
+        window.ArrangeIfNeeded();  // the rows' places, as the window shows them now
+        const ui::UiRect row = list->GetItemAt(click.row)->GetRect();
+        const ui::UiPoint centre{row.left + row.Width() / 2, row.top + row.Height() / 2};
+        ASSERT_TRUE(driver->ClickAt(window, centre, ui::MouseButton::Left, click.modifiers));
+    }
+    EXPECT_EQ(list->GetSelectedItems(), GetParam().selected);
+
+    ASSERT_TRUE(driver->Click(window, L"del_btn"));
+    std::vector<std::wstring> left;
+    for (const FileRecord& file : window.files)
+        left.push_back(file.name);
+    EXPECT_EQ(left, GetParam().leftAfterDelete);
+    EXPECT_EQ(list->GetItemCount(), left.size());
+    CloseWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileListClickTest, testing::ValuesIn(kFileListClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A merge window with two PDFs of 2 and 3 pages listed.
 class MergeWndTest : public ToolWindowTest {

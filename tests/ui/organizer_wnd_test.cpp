@@ -3,9 +3,11 @@
 // or still on their way.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/data_paths.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "kit/control/label.h"
@@ -229,5 +231,82 @@ TEST_F(OrganizerWndTest, RemovingTheFileReturnsToTheUploadArea) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"请选择要编辑的PDF文件");
 }
+
+// ---- files added one after another before any picture arrives
+
+// How the first file comes in; the next ones are dropped on the window, which then shows the list.
+struct QuickAddCase {
+    const char* name;
+    bool firstFromTheDialog;
+};
+
+void PrintTo(const QuickAddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QuickAddCase kQuickAdds[] = {
+    {"AllDropped", false},
+    {"FirstChosenThenDropped", true},
+};
+
+class OrganizerQuickAddTest : public ToolWindowTest, public testing::WithParamInterface<QuickAddCase> {
+protected:
+    void TearDown() override {
+        CloseWindow(window);
+        ToolWindowTest::TearDown();
+    }
+    bool DropInTheMiddle(const std::wstring& path) {
+        const ui::UiSize size = window.GetClientSize();
+        return driver->DropFiles(window, {path}, {size.cx / 2, size.cy / 2});
+    }
+
+    COrganizerWnd window;
+};
+
+// The loads of a.pdf and b.pdf are cancelled when the next file takes their place; what they
+// bring back (nothing) must not land on c.pdf, the file listed when it arrives.
+TEST_P(OrganizerQuickAddTest, TheLastFileIsListedWithItsOwnPagesAndNoBox) {
+    ASSERT_TRUE(OpenWindow(window));
+    uitest::WriteNumberedPdf(File("a.pdf"), 2);
+    uitest::WriteNumberedPdf(File("b.pdf"), 3);
+    uitest::WriteNumberedPdf(File("c.pdf"), 4);
+    {
+        WorkerGate gate;  // no picture arrives until all three are in
+        if (GetParam().firstFromTheDialog) {
+            driver->AnswerNextFileDialog({File("a.pdf")});
+            ASSERT_TRUE(driver->Click(window, L"upload_box"));
+        } else {
+            ASSERT_TRUE(DropOn(window, L"upload_box", {File("a.pdf")}));
+        }
+        ASSERT_TRUE(DropInTheMiddle(File("b.pdf")));
+        ASSERT_TRUE(DropInTheMiddle(File("c.pdf")));
+        ASSERT_EQ(window.files.size(), 1u);
+        EXPECT_EQ(window.files[0].name, L"c.pdf");
+    }
+    RunTasks();
+    EXPECT_EQ(driver->UnansweredModals(), 0u) << "no box";
+    ASSERT_EQ(window.files.size(), 1u);
+    EXPECT_EQ(window.files[0].name, L"c.pdf");
+    const std::vector<PageRecord> pages = window.GetPages();
+    ASSERT_EQ(pages.size(), 4u) << "c.pdf's four pages, none of a.pdf or b.pdf";
+    const std::wstring cFolder = GetFileCacheFolder(File("c.pdf"));
+    for (size_t k = 0; k < pages.size(); ++k) {
+        EXPECT_EQ(pages[k].fileIndex, 0);
+        EXPECT_EQ(pages[k].pageIndex, static_cast<int>(k));
+        EXPECT_EQ(GetFileFolder(pages[k].imagePath), cFolder) << "a picture of c.pdf";
+    }
+    EXPECT_FALSE(window.FindControl(L"progress_ctrl")->IsVisible());
+    EXPECT_TRUE(window.FindControl(L"pdflist")->IsVisible());
+
+    driver->AnswerNextFileDialog({File("saved.pdf")});
+    RecordBoxes();
+    ASSERT_TRUE(driver->Click(window, L"save_btn"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, L"成功") << Describe(boxes);
+    EXPECT_EQ(uitest::SourcePages(File("saved.pdf")), (std::vector<int>{1, 2, 3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OrganizerQuickAddTest, testing::ValuesIn(kQuickAdds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kit/control/rich_edit.h"
 #include "pdf/mu/document.h"
 #include "tests/fixtures/page_text.h"
+#include "tests/fixtures/raw_pdf.h"
 #include "tests/ui/tool_window_test.h"
 #include "tests/ui/ui_test_files.h"
 #include "ui/page_number_wnd.h"
@@ -102,6 +103,23 @@ TEST_F(PageNumberWndTest, TheChosenStyleReachesEveryPage) {
     EXPECT_EQ(boxes[0].text, L"添加页码完成,保存的文件为：" + File("numbered.pdf"));
     for (int page = 0; page < 3; ++page)
         EXPECT_EQ(pagetext::PageText(File("numbered.pdf"), page), std::string(1, static_cast<char>('a' + page)));
+}
+
+TEST_F(PageNumberWndTest, APageTallerThanWholePointsCanCountFailsWithoutAFile) {
+    rawpdf::RawPdf pdf;
+    pdf.AddContentPage("0.5 g 0 0 100 100 re f", "<< >>", "0 0 200 200");
+    pdf.AddContentPage("0.5 g 0 0 100 100 re f", "<< >>", "0 0 200 2147483648");
+    pdf.Write(WideToUtf8(File("tall.pdf")));
+    window.AddFile(File("tall.pdf"));
+    ASSERT_EQ(window.files.size(), 1u);
+
+    driver->AnswerNextFileDialog({File("numbered.pdf")});
+    RecordBoxes();
+    ASSERT_TRUE(driver->Click(window, L"save_btn"));
+    ASSERT_EQ(boxes.size(), 1u) << Describe(boxes);
+    EXPECT_EQ(boxes[0].title, L"错误提示");
+    EXPECT_EQ(boxes[0].text, L"添加页码失败");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("numbered.pdf")));
 }
 
 TEST_F(PageNumberWndTest, AMarginThatIsNoNumberOfPointsIsRefusedBeforeAnyDialog) {

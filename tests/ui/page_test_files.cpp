@@ -64,7 +64,8 @@ void WriteMarkedPdf(const std::wstring& path, const std::vector<MarkedPage>& pag
                           " /Contents " + std::to_string(4 + 2 * p) + " 0 R >>");
         std::string content = "1 1 1 rg 0 0 " + std::to_string(page.width) + " " + std::to_string(page.height) + " re f";
         if (page.x1 > page.x0 && page.y1 > page.y0) {
-            content += "\n" + ColourOperator(page.rgb) + " " + std::to_string(page.x0) + " " +
+            content += "\n";
+            content += ColourOperator(page.rgb) + " " + std::to_string(page.x0) + " " +
                        std::to_string(page.height - page.y1) + " " + std::to_string(page.x1 - page.x0) + " " +
                        std::to_string(page.y1 - page.y0) + " re f";
         }
@@ -94,12 +95,22 @@ void WriteTransparentPng(const std::wstring& path, int width, int height, unsign
     });
 }
 
+// A wave through the middle: it crosses the centre line at the middle of the picture.
+bool IsSignatureInk(int x, int y, int width, int height) {
+    const double wave = height / 2.0 + height / 5.0 * std::sin(x * 4 * M_PI / width);
+    return x >= width / 10 && x < width - width / 10 && std::abs(y - wave) < 2.5;
+}
+
 void WriteSignaturePng(const std::wstring& path, int width, int height) {
-    // A wave through the middle: it crosses the centre line at the middle of the picture.
     SavePng(path, width, height, false, [=](int x, int y, unsigned char* px) {
-        const double wave = height / 2.0 + height / 5.0 * std::sin(x * 4 * M_PI / width);
-        const bool ink = x >= width / 10 && x < width - width / 10 && std::abs(y - wave) < 2.5;
-        px[0] = px[1] = px[2] = ink ? 0 : 255;
+        px[0] = px[1] = px[2] = IsSignatureInk(x, y, width, height) ? 0 : 255;
+    });
+}
+
+void WriteSignatureOnTransparentPng(const std::wstring& path, int width, int height) {
+    SavePng(path, width, height, true, [=](int x, int y, unsigned char* px) {
+        px[0] = px[1] = px[2] = 0;
+        px[3] = IsSignatureInk(x, y, width, height) ? 255 : 0;
     });
 }
 

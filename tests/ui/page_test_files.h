@@ -30,6 +30,9 @@ void WriteColourPng(const std::wstring& path, int width, int height, unsigned rg
 void WriteTransparentPng(const std::wstring& path, int width, int height, unsigned rgb);
 // A signature as scanned: a white opaque PNG with a black wavy stroke through its centre.
 void WriteSignaturePng(const std::wstring& path, int width, int height);
+// The same stroke on a transparent sheet, as drawing programs save it: the sheet's pixels are
+// transparent black.
+void WriteSignatureOnTransparentPng(const std::wstring& path, int width, int height);
 
 // Page `index` rendered at one pixel per point as the page is displayed: the colour (0xRRGGBB)
 // at (x, y); 0xFFFFFFFF when it cannot be rendered or the point is outside.

@@ -231,4 +231,85 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"DecryptNoPassword", true, true, L"", L"请输入解密密码"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// ---- the password once a save is over
+
+// The window's copies of the password, open to the test.
+template <typename Window>
+class PasswordProbe : public Window {
+public:
+    using CPasswordToolWnd::passwordBytes;
+    using CPasswordToolWnd::typedPassword;
+};
+
+// Empty, and not a character left anywhere in the buffer the text had.
+template <typename Text>
+bool IsWiped(const Text& text) {
+    const auto* chars = text.data();
+    for (size_t i = 0; i < text.capacity(); ++i) {
+        if (chars[i] != 0)
+            return false;
+    }
+    return text.empty();
+}
+
+struct WipeCase {
+    const char* name;
+    bool decrypt;
+    std::wstring password;
+    bool answerDialog;     // false: the save dialog is cancelled
+    const wchar_t* ended;  // how the box the save ends with begins
+};
+
+void PrintTo(const WipeCase& c, std::ostream* os) { *os << c.name; }
+
+const WipeCase kWipeCases[] = {
+    {"EncryptSaved", false, L"开门 sesame, a password too long to sit inside its string", true, L"加密PDF完成"},
+    {"EncryptShortPassword", false, L"pw", true, L"加密PDF完成"},
+    {"EncryptRefusedAsTooLong", false, std::wstring(50, L'密'), true, L"密码太长"},
+    {"DecryptSaved", true, L"开门 sesame, a password too long to sit inside its string", true, L"解密PDF完成"},
+    {"DecryptWrongPassword", true, L"not the password of the file at all", true, L"解密PDF失败"},
+    {"DecryptDialogCancelled", true, L"开门 sesame, a password too long to sit inside its string", false,
+     L"请选择要保存的PDF文件"},
+};
+
+class PasswordWipeTest : public ToolWindowTest, public ::testing::WithParamInterface<WipeCase> {};
+
+TEST_P(PasswordWipeTest, TheWindowKeepsNoCopyOfThePasswordAfterTheSave) {
+    const WipeCase& c = GetParam();
+    PasswordProbe<CEncryptWnd> encrypt;
+    PasswordProbe<CDecryptWnd> decrypt;
+    CBaseWnd& window = c.decrypt ? static_cast<CBaseWnd&>(decrypt) : static_cast<CBaseWnd&>(encrypt);
+    const std::wstring& typed = c.decrypt ? decrypt.typedPassword : encrypt.typedPassword;
+    const std::string& bytes = c.decrypt ? decrypt.passwordBytes : encrypt.passwordBytes;
+    ASSERT_TRUE(OpenWindow(window));
+    uitest::WriteNumberedPdf(File("plain.pdf"), 2);
+    const std::wstring input = c.decrypt ? File("locked.pdf") : File("plain.pdf");
+    if (c.decrypt) {
+        ASSERT_TRUE(PdfEncryptFile(File("plain.pdf"), input, WideToUtf8(kWipeCases[3].password)));
+    }
+    window.AddFile(input);
+    driver->Find<ui::RichEdit>(window, L"password_edit")->SetText(c.password);
+    driver->AnswerNextFileDialog(c.answerDialog ? std::vector<std::wstring>{File("out.pdf")}
+                                                : std::vector<std::wstring>{});
+    bool heldDuringTheSave = false;
+    std::wstring ended;
+    driver->OnNextModal([&](ui::Window& box) {
+        ended = TextOf(box, L"MessageText");
+        heldDuringTheSave = typed == c.password && bytes == WideToUtf8(c.password);
+        driver->Click(box, L"confirm_btn");
+    });
+    ASSERT_TRUE(driver->Click(window, L"save_btn"));
+
+    EXPECT_EQ(ended.rfind(c.ended, 0), 0u) << WideToUtf8(ended);
+    EXPECT_TRUE(heldDuringTheSave) << "the copies looked at are the ones the save uses";
+    EXPECT_TRUE(IsWiped(typed));
+    EXPECT_TRUE(IsWiped(bytes));
+    EXPECT_EQ(driver->Find<ui::RichEdit>(window, L"password_edit")->GetText(), c.password)
+        << "the edit keeps what the user typed";
+    CloseWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PasswordWipeTest, ::testing::ValuesIn(kWipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(FileModelTest, DuplicatePathShowsTheBoxAndKeepsOneRecord) {
     EXPECT_FALSE(provider.AddFileRecord(File("a.pdf"), second, false));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, L"文件添加重复");
-    EXPECT_EQ(boxes[0].text, L"您已经添加过该文件，无需重复添加");
+    EXPECT_EQ(boxes[0].text, L"您已经添加过该文件，无需重复添加\n文件：" + File("a.pdf"));
     EXPECT_EQ(provider.files.size(), 1u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(FileModelTest, FileThatDoesNotOpenIsNotAdded) {
     EXPECT_TRUE(provider.files.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, L"提示");
-    EXPECT_EQ(boxes[0].text, L"文件打开失败，请检查文件是否正确！");
+    EXPECT_EQ(boxes[0].text, L"文件打开失败，请检查文件是否正确！\n文件：" + File("broken.pdf"));
 }
 
 TEST_F(FileModelTest, OrderOfAddingNeverRepeatsAfterARemoval) {

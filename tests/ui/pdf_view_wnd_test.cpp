@@ -235,9 +235,23 @@ TEST_F(PdfViewWndTest, APictureLargerThanThePageStartsFittedIntoIt) {
     EXPECT_EQ(window.GetPlacedImages()[0].pageRect, (ui::UiRect{0, 0, 300, 40}));
 }
 
-TEST_F(PdfViewWndTest, ASignatureIsPlacedFromATransparentCopy) {
+// A signature on white paper and one on a transparent sheet: both are placed from a transparent
+// copy through which the page shows, with their ink kept.
+struct SignatureCase {
+    const char* name;
+    void (*write)(const std::wstring& path, int width, int height);
+};
+
+const SignatureCase kSignatures[] = {
+    {"WhitePaper", uitest::WriteSignaturePng},
+    {"TransparentSheet", uitest::WriteSignatureOnTransparentPng},
+};
+
+class PdfViewSignatureTest : public PdfViewWndTest, public testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(PdfViewSignatureTest, IsPlacedFromATransparentCopyThatKeepsItsInk) {
     uitest::WriteMarkedPdf(File("form.pdf"), SmallPages(1));
-    uitest::WriteSignaturePng(File("sign.png"), 90, 60);
+    GetParam().write(File("sign.png"), 90, 60);
     Open(File("form.pdf"));
     ASSERT_TRUE(AddPicture(*driver, window, L"add_sign_btn", File("sign.png")));
     ASSERT_EQ(driver->FileDialogs().size(), 1u);
@@ -265,6 +279,43 @@ TEST_F(PdfViewWndTest, ASignatureIsPlacedFromATransparentCopy) {
     EXPECT_EQ(uitest::RenderedPixel(File("signed.pdf"), 0, 8, 8), kRed);
     EXPECT_EQ(uitest::RenderedPixel(File("signed.pdf"), 0, 80, 50), kRed);
     EXPECT_LT(uitest::RenderedPixel(File("signed.pdf"), 0, 45, 30) >> 16, 0x60u) << "the stroke is ink";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, PdfViewSignatureTest, testing::ValuesIn(kSignatures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The thumbnail list answers Home and End like a desktop list: the first or the last page is
+// selected, scrolled into view and shown large, and the keys keep working from there.
+TEST_F(PdfViewWndTest, HomeAndEndGoToTheFirstAndTheLastPage) {
+    uitest::WriteMarkedPdf(File("long.pdf"), SmallPages(12));
+    Open(File("long.pdf"));
+    const auto clickThumbnail = [&](size_t index) {
+        window.ArrangeIfNeeded();
+        ui::Control* item = list->GetItemForElement(index);
+        ASSERT_NE(item, nullptr);
+        const ui::UiRect r = item->GetRect();
+        ASSERT_TRUE(driver->ClickAt(window, {r.left + r.Width() / 2, r.top + r.Height() / 2}));
+    };
+    clickThumbnail(1);
+    ASSERT_EQ(window.GetCurrentPage(), 1);
+    ASSERT_EQ(list->GetItemForElement(11), nullptr) << "the last page starts out of view";
+
+    struct Step {
+        ui::Key key;
+        int page;
+    };
+    for (const Step& step : {Step{ui::Key::End, 11}, Step{ui::Key::Home, 0}, Step{ui::Key::End, 11}}) {
+        ASSERT_TRUE(driver->PressKey(window, step.key));
+        driver->ProcessEvents();
+        EXPECT_EQ(window.GetCurrentPage(), step.page);
+        EXPECT_TRUE(window.IsItemSelected(static_cast<size_t>(step.page)));
+        ui::Control* shown = list->GetItemForElement(static_cast<size_t>(step.page));
+        ASSERT_NE(shown, nullptr) << "scrolled into view";
+        EXPECT_EQ(window.GetFocusControl(), shown) << "the focus follows, so the next key works";
+        const ui::UiRect view = list->GetRect();
+        EXPECT_GE(shown->GetRect().top, view.top);
+        EXPECT_LE(shown->GetRect().bottom, view.bottom);
+    }
 }
 
 TEST_F(PdfViewWndTest, ASecondFileDropsEveryPictureOfTheFirst) {

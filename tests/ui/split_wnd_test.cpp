@@ -17,6 +17,7 @@
 #include "tests/ui/tool_window_test.h"
 #include "tests/ui/ui_test_files.h"
 #include "pdf/ops/split_file.h"
+#include "tests/fixtures/raw_pdf.h"
 #include "ui/split_wnd.h"
 
 namespace {
@@ -78,17 +79,34 @@ TEST_F(PdfSplitFileTest, ExistingFilesAreNeverOverwritten) {
     EXPECT_EQ(TempFolder::Read(temp.Path("report_1.pdf")), "keep me");
 }
 
-TEST_F(PdfSplitFileTest, InputThatIsNotAPdfFailsWithoutWriting) {
+struct UnusableInputCase {
+    const char* name;
+    const char* file;  // one of the files the test writes, or one that does not exist
+};
+
+void PrintTo(const UnusableInputCase& c, std::ostream* os) { *os << c.name; }
+
+class PdfSplitFileRefused : public PdfSplitFileTest, public ::testing::WithParamInterface<UnusableInputCase> {};
+
+TEST_P(PdfSplitFileRefused, FailsWithoutWriting) {
     uitest::WriteBytes(File("broken.pdf"), "%PDF-1.4 broken");
     uitest::WritePng(File("picture.png"), 10, 10);
+    uitest::WriteBytes(File("no-pages.pdf"), rawpdf::RawPdf().Bytes());  // /Kids [] /Count 0
     std::filesystem::create_directories(temp.Path("out"));
-    std::vector<std::wstring> written;
-    EXPECT_FALSE(PdfSplitFile(File("broken.pdf"), {{1, 1, false}}, File("out"), written));
-    EXPECT_FALSE(PdfSplitFile(File("picture.png"), {{1, 1, false}}, File("out"), written));
-    EXPECT_FALSE(PdfSplitFile(File("missing.pdf"), {{1, 1, false}}, File("out"), written));
+    std::vector<std::wstring> written = {L"left from before"};
+    EXPECT_FALSE(PdfSplitFile(File(GetParam().file), ParseSplitRule(10, L"1,3,6-8"), File("out"), written));
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(FolderNames(File("out")).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PdfSplitFileRefused,
+                         ::testing::Values(UnusableInputCase{"NotAPdf", "broken.pdf"},
+                                           UnusableInputCase{"Picture", "picture.png"},
+                                           UnusableInputCase{"Missing", "missing.pdf"},
+                                           UnusableInputCase{"NoPages", "no-pages.pdf"}),
+                         [](const ::testing::TestParamInfo<UnusableInputCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PdfSplitFileTest, FolderThatCannotBeWrittenFails) {
     uitest::WriteNumberedPdf(File("report.pdf"), 2);

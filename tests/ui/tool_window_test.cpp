@@ -73,6 +73,6 @@ void ToolWindowTest::RecordBoxes(size_t count, unsigned answer) {
 std::string Describe(const std::vector<ShownBox>& boxes) {
     std::string text;
     for (const ShownBox& box : boxes)
-        text += "[" + WideToUtf8(box.title) + " / " + WideToUtf8(box.text) + "] ";
+        text.append("[").append(WideToUtf8(box.title)).append(" / ").append(WideToUtf8(box.text)).append("] ");
     return text.empty() ? "none" : text;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <cmath>
+
 #include "kit/host/window_frame.h"
 #include "tests/ui/host_fixture.h"
 
@@ -38,6 +42,40 @@ TEST_P(WindowShadow, StretchedEqualsBlurredWhole) {
     EXPECT_EQ(differing, 0);
     // Not trivially equal: the shadow is there, darkest under the window.
     EXPECT_GT(qAlpha(whole.pixel(whole.width() / 2, whole.height() - 1 - static_cast<int>(ui::kShadowMargin * c.dpr / 2))), 0);
+}
+
+// Painted from its part, the shadow is MakeShadow's wherever the window's content does not
+// cover it: what is left out lies under the opaque content, clear of its round corners.
+TEST_P(WindowShadow, PaintedFromThePartShowsTheSameAroundTheContent) {
+    const ShadowCase& c = GetParam();
+    const QImage whole = ui::MakeShadow(c.client, c.radius, c.dpr);
+    QImage painted(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(c.dpr);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        ui::PaintShadow(painter, ui::ShadowPart(c.client, c.radius, c.dpr), c.client, c.radius);
+    }
+    // The content's opaque area: its rectangle less a square of the corner radius at each corner.
+    const int margin = static_cast<int>(std::ceil(ui::kShadowMargin * c.dpr));
+    const int round = static_cast<int>(std::ceil(c.radius * c.dpr));
+    const QRect content(margin, margin, whole.width() - 2 * margin, whole.height() - 2 * margin);
+    const auto covered = [&](int x, int y) {
+        if (!content.contains(x, y)) return false;
+        const bool nearX = x < content.left() + round || x > content.right() - round;
+        const bool nearY = y < content.top() + round || y > content.bottom() - round;
+        return !(nearX && nearY);
+    };
+    int differing = 0;
+    int leftOut = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            if (painted.pixel(x, y) == whole.pixel(x, y)) continue;
+            if (covered(x, y) && painted.pixel(x, y) == 0) ++leftOut;
+            else ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << leftOut << " pixels left out under the content";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowShadow, testing::ValuesIn(kShadowCases),

@@ -1,0 +1,34 @@
+#pragma once
+// The picture budget on every path where MuPDF decodes a picture: what the program's other picture
+// readers keep (one frame up to 256 MB at 4 bytes a pixel), checked from the sizes a picture
+// declares, before anything is decoded. A few bytes of GIF can declare a frame of 65,535 x 65,535
+// pixels, which MuPDF 1.21 decodes whole, however small the screen it stands on.
+
+#include <cstdint>
+#include <string>
+
+#include "pdf/mu/handles.h"
+
+namespace mu {
+
+constexpr int64_t kPictureBudgetBytes = int64_t{256} << 20;
+constexpr int64_t kPictureBytesPerPixel = 4;
+
+// A picture over the budget. A mu::Error, so a path that skips an undecodable picture skips this
+// one as well; callers that tell the user why catch it first.
+class PictureTooLarge : public Error {
+public:
+    PictureTooLarge() : Error(FZ_ERROR_GENERIC, "picture over the picture budget") {}
+};
+
+// Whether `width` x `height` pixels fit the budget (false for a negative side).
+bool FitsPictureBudget(int64_t width, int64_t height);
+
+// Throws PictureTooLarge unless the picture file in `data` fits: every frame and, for a GIF, all
+// its frames together (MuPDF decodes every one onto the canvas). Data that is no picture MuPDF
+// knows is left to MuPDF to refuse. Throws mu::Error when MuPDF cannot read the picture's header.
+void CheckPictureData(const Buffer& data);
+// The same for the picture file at `utf8Path`; throws mu::Error when it cannot be read.
+void CheckPictureFile(const std::string& utf8Path);
+
+}  // namespace mu

@@ -1,0 +1,132 @@
+#include "pdf/ops/honest_page_tree.h"
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "pdf/mu/document.h"
+#include "pdf/ops/page_append.h"
+
+namespace {
+
+// Real page trees are a few levels deep; a deeper one is rebuilt rather than trusted.
+constexpr int kMaxTreeDepth = 32;
+
+struct Walker {
+    std::unordered_set<int> seen;  // object numbers of the nodes and pages met
+
+    // Pages below `node` (the node itself when it is a page), or -1 when that part of the tree
+    // is not honest.
+    int64_t Pages(pdf_obj* node, int depth) {
+        if (depth > kMaxTreeDepth || !mu::Call(pdf_is_indirect, node) || !mu::Call(pdf_is_dict, node))
+            return -1;
+        if (!seen.insert(mu::Call(pdf_to_num, node)).second)
+            return -1;
+        pdf_obj* type = mu::Call(pdf_dict_get, node, PDF_NAME(Type));
+        if (mu::Call(pdf_name_eq, type, PDF_NAME(Page)))
+            return 1;
+        pdf_obj* kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
+        pdf_obj* count = mu::Call(pdf_dict_get, node, PDF_NAME(Count));
+        if (!mu::Call(pdf_name_eq, type, PDF_NAME(Pages)) || !mu::Call(pdf_is_array, kids) ||
+            !mu::Call(pdf_is_int, count))
+            return -1;
+        int64_t below = 0;
+        const int length = mu::Call(pdf_array_len, kids);
+        for (int i = 0; i < length; ++i) {
+            const int64_t pages = Pages(mu::Call(pdf_array_get, kids, i), depth + 1);
+            if (pages < 0)
+                return -1;
+            below += pages;
+            if (below > INT32_MAX)
+                return -1;
+        }
+        return mu::Call(pdf_to_int64, count) == below ? below : -1;
+    }
+};
+
+// A page readers show blank (its object is missing, unreadable or no dictionary), as a blank page
+// of the size they show.
+mu::Object BlankPage(pdf_document* document, int index) {
+    const mu::Document shown = mu::Document::Keep(&document->super);
+    const fz_rect box = mu::BoundPage(mu::LoadPage(shown, index));
+    mu::Object page = mu::Own(pdf_new_dict, document, 2);
+    mu::Call(pdf_dict_put, page.get(), PDF_NAME(Type), PDF_NAME(Page));
+    const mu::Object mediaBox = mu::Own(pdf_new_rect, document, box);
+    mu::Call(pdf_dict_put, page.get(), PDF_NAME(MediaBox), mediaBox.get());
+    return page;
+}
+
+}  // namespace
+
+PageTreeWalk WalkPageTree(pdf_document* document) {
+    pdf_obj* root = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages");
+    Walker walker;
+    // The root is the one node that may be a page of its own only in broken files.
+    pdf_obj* type = mu::Call(pdf_dict_get, root, PDF_NAME(Type));
+    if (!mu::Call(pdf_name_eq, type, PDF_NAME(Pages)))
+        return {};
+    const int64_t pages = walker.Pages(root, 0);
+    if (pages < 0)
+        return {};
+    return {true, static_cast<int>(pages)};
+}
+
+bool MakePageTreeHonest(const mu::PdfDocument& document) {
+    pdf_document* doc = document.get();
+    if (WalkPageTree(doc).honest)
+        return false;
+    const int count = mu::CountPages(mu::Document::Keep(&doc->super));
+    if (count <= 0)
+        return false;  // nothing to show: the operations refuse such a document
+
+    // The pages as readers find them, each made to stand alone: inherited attributes are written
+    // onto the page before its parent changes.
+    const IndexedPageTree index(document);
+    std::unordered_set<int> used;
+    std::vector<mu::Object> pages;
+    pages.reserve(static_cast<size_t>(count));
+    const int objects = mu::Call(pdf_xref_len, doc);
+    for (int i = 0; i < count; ++i) {
+        pdf_obj* found = index.Page(i);
+        const int number = mu::Call(pdf_is_indirect, found) ? mu::Call(pdf_to_num, found) : 0;
+        const bool fresh = number > 0 && number < objects && used.insert(number).second;
+        if (!mu::Call(pdf_is_dict, found)) {
+            const mu::Object blank = BlankPage(doc, i);
+            if (fresh) {
+                // In place of the unreadable object, so what else refers to the page finds it.
+                mu::Call(pdf_update_object, doc, number, blank.get());
+                pages.push_back(mu::Object::Keep(found));
+            } else {
+                pages.push_back(mu::Own(pdf_add_object, doc, blank.get()));
+            }
+            continue;
+        }
+        mu::Call(pdf_flatten_inheritable_page_items, found);
+        if (fresh) {
+            pages.push_back(mu::Object::Keep(found));
+        } else {
+            const mu::Object copy = mu::Own(pdf_copy_dict, found);
+            pages.push_back(mu::Own(pdf_add_object, doc, copy.get()));
+        }
+    }
+
+    pdf_obj* catalog = mu::Call(pdf_dict_get, mu::Call(pdf_trailer, doc), PDF_NAME(Root));
+    mu::Object root = mu::Object::Keep(mu::Call(pdf_dict_get, catalog, PDF_NAME(Pages)));
+    if (!mu::Call(pdf_is_indirect, root.get()) || !mu::Call(pdf_is_dict, root.get()) ||
+        used.count(mu::Call(pdf_to_num, root.get())) != 0) {
+        const mu::Object node = mu::Own(pdf_new_dict, doc, 3);
+        root = mu::Own(pdf_add_object, doc, node.get());
+        mu::Call(pdf_dict_put, catalog, PDF_NAME(Pages), root.get());
+    }
+    const mu::Object kids = mu::Own(pdf_new_array, doc, count);
+    for (const mu::Object& page : pages) {
+        mu::Call(pdf_dict_put, page.get(), PDF_NAME(Type), PDF_NAME(Page));
+        mu::Call(pdf_dict_put, page.get(), PDF_NAME(Parent), root.get());
+        mu::Call(pdf_array_push, kids.get(), page.get());
+    }
+    mu::Call(pdf_dict_put, root.get(), PDF_NAME(Type), PDF_NAME(Pages));
+    mu::Call(pdf_dict_del, root.get(), PDF_NAME(Parent));
+    mu::Call(pdf_dict_put, root.get(), PDF_NAME(Kids), kids.get());
+    mu::Call(pdf_dict_put_int, root.get(), PDF_NAME(Count), count);
+    return true;
+}

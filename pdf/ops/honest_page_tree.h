@@ -1,0 +1,24 @@
+#pragma once
+// Page trees that say what they hold. A damaged input's tree may claim two billion pages over a
+// dozen, or lead to a page object that does not parse (readers show a blank page there); written
+// out as it is, the copy carries the lie or a hole no reader can load. Everything here throws
+// mu::Error; calling thread only.
+
+#include "pdf/mu/handles.h"
+
+struct PageTreeWalk {
+    bool honest = false;  // every node counts its pages, every kid is a page or a node
+    int pages = 0;        // the pages under the root, when honest
+};
+
+// Walks the page tree from the catalogue. Honest means: each node is a /Pages dictionary whose
+// /Count is the number of pages below it, each kid an indirect /Page or /Pages dictionary met
+// once, and the tree a few dozen levels deep at most. Reads only the tree, never a page's
+// content.
+PageTreeWalk WalkPageTree(pdf_document* document);
+
+// When the tree is not honest, rebuilds it as one node over the pages readers show (mu::
+// CountPages of them, in their order), each page carrying what it inherited; a page readers show
+// as blank because its object is unreadable becomes a blank page of the size they show, and a
+// page object shown twice gets a copy. True when the tree was rebuilt.
+bool MakePageTreeHonest(const mu::PdfDocument& document);

@@ -1,0 +1,62 @@
+#pragma once
+// Whether a PDF that was just written is a result or a failure. A page count alone passes a copy
+// whose pages all come out blank (content that no longer decrypts), a page tree that still
+// claims two billion pages, and a page in the middle that no longer loads. Calling thread only.
+
+#include <vector>
+
+#include "pdf/mu/handles.h"
+
+class PendingFile;
+
+// What a written PDF must show.
+struct WrittenPdfExpectation {
+    int pageCount = 0;
+    // Errors and warnings MuPDF may meet running each page of SampledPages(pageCount), in that
+    // order: those the same pages met where they came from.
+    std::vector<int> allowedErrors;
+};
+
+// The pages whose content is run to check a written file: the first, a middle and the last one.
+std::vector<int> SampledPages(int pageCount);
+
+// Counts MuPDF's warnings and the errors it reports and recovers from while it lives (on this
+// thread's context); they still reach the log.
+class MuPdfTrouble {
+public:
+    MuPdfTrouble();
+    ~MuPdfTrouble();
+    MuPdfTrouble(const MuPdfTrouble&) = delete;
+    MuPdfTrouble& operator=(const MuPdfTrouble&) = delete;
+
+    int Count();
+
+private:
+    static void CountWarning(void* self, const char* message);
+    static void CountError(void* self, const char* message);
+
+    int count = 0;
+    fz_warning_cb* previousWarning = nullptr;
+    void* previousWarningUser = nullptr;
+    fz_error_cb* previousError = nullptr;
+    void* previousErrorUser = nullptr;
+};
+
+// Errors and warnings MuPDF meets running page `index` (annotations included) through a device
+// that only measures; a run that gives up counts as one more. Throws mu::Error when the page
+// does not load.
+int PageRunErrors(const mu::Document& document, int index);
+
+// The expectation for a file written from `document` as it is now: its pages (mu::CountPages)
+// and what its sampled pages meet when run. Throws mu::Error.
+WrittenPdfExpectation ExpectSamePages(const mu::PdfDocument& document);
+
+// Throws mu::Error unless `written` is a PDF with an honest page tree of `expected.pageCount`
+// pages that all load, whose sampled pages run with no more errors than allowed.
+void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectation& expected);
+
+// Writes `document` into `file` with `options` and checks what was written against the document
+// (see SavePdf); a dishonest page tree is rebuilt first (MakePageTreeHonest). An encrypted
+// output is opened with the options' user password. The file is not committed. Throws mu::Error
+// or std::system_error.
+void WriteCheckedPdf(const mu::PdfDocument& document, PendingFile& file, const pdf_write_options& options);

@@ -1,0 +1,277 @@
+// Pictures MuPDF decodes keep the picture budget the program's other picture readers keep (one
+// frame up to 256 MB at 4 bytes a pixel, a GIF's frames all together), judged from the sizes they
+// declare before anything is decoded: a few bytes of GIF can declare a 65,535 x 65,535 frame.
+// Every operation that would decode such a picture refuses it quickly and writes nothing; image
+// export leaves such an image out and counts it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/text_util.h"
+#include "hostile_operations.h"
+#include "pdf/mu/picture_budget.h"
+#include "pdf/ops/export_images.h"
+#include "pdf/ops/images_to_pdf.h"
+#include "pdf/ops/organize_pages.h"
+#include "pdf/ops/picture_check.h"
+#include "pdf_test_support.h"
+#include "tests/fixtures/raw_pdf.h"
+
+using namespace pdftest;
+
+namespace {
+
+std::string Le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
+
+// A GIF on a `screen` x `screen` canvas whose `frames` frames each declare `side` x `side` pixels
+// at the top left, with two bytes of picture data each: MuPDF decodes every frame to its full
+// declared size.
+std::string GifWithFrames(int screen, int side, int frames) {
+    std::string gif = "GIF89a" + Le16(screen) + Le16(screen) + std::string("\x00\x00\x00", 3);
+    for (int i = 0; i < frames; ++i)
+        gif += "\x2C" + Le16(0) + Le16(0) + Le16(side) + Le16(side) + std::string("\x00\x02\x02\x4C\x01\x00", 6);
+    return gif + "\x3B";
+}
+
+std::string Be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc ^ 0xFFFFFFFFu);
+}
+
+// An RGB PNG whose header declares `side` x `side` pixels, with a few rows of data.
+std::string PngDeclaring(int side) {
+    const std::string header = Be32(static_cast<uint32_t>(side)) + Be32(static_cast<uint32_t>(side)) +
+                               std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string rows = "\x78\x01\x01\x04\x00\xFB\xFF\x00\x00\x00\x00\x00\x04\x00\x01";  // 4 zero bytes
+    return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", rows) + PngChunk("IEND", "");
+}
+
+struct PictureCase {
+    const char* name;
+    const char* fileName;
+    std::function<std::string()> bytes;
+};
+
+const PictureCase kOverBudget[] = {
+    {"GifFrame65535OnAOnePixelScreen", "frame.gif", [] { return GifWithFrames(1, 65535, 1); }},
+    {"GifFrameJustOverTheBudget", "frame.gif", [] { return GifWithFrames(1, 8200, 1); }},
+    {"GifFramesOverTheBudgetTogether", "frames.gif", [] { return GifWithFrames(1000, 1000, 80); }},
+    {"GifScreenOverTheBudget", "screen.gif", [] { return GifWithFrames(9000, 1, 1); }},
+    {"Png20000Square", "large.png", [] { return PngDeclaring(20000); }},
+};
+
+void PrintTo(const PictureCase& row, std::ostream* os) { *os << row.name; }
+
+// One operation on the picture at `picture`, writing into `folder` (which also holds "page.pdf",
+// a plain one-page PDF to stamp on); true when it reported success.
+struct PictureOperation {
+    const char* name;
+    std::function<bool(const std::wstring& picture, const TempFolder& folder)> run;
+};
+
+void PrintTo(const PictureOperation& row, std::ostream* os) { *os << row.name; }
+
+const PictureOperation kPictureOperations[] = {
+    {"Render",
+     [](auto& picture, auto& folder) {
+         PageRenderOptions options;
+         options.outDir = folder.Path();
+         options.width = options.height = 100;
+         return !PdfRenderPagesToPng(picture, options).empty();
+     }},
+    {"ExportPages",
+     [](auto& picture, auto& folder) { return PdfExportPagesAsImages(picture, folder.Path()).status == ExportStatus::Written; }},
+    {"Rotate", [](auto& picture, auto& folder) { return PdfRotatePages(picture, folder.File(L"out.pdf"), 1); }},
+    {"Organize",
+     [](auto& picture, auto& folder) { return PdfOrganizePages(folder.File(L"out.pdf"), {picture}, {PageRecord{}}); }},
+    {"ImagesToPdf", [](auto& picture, auto& folder) { return ImagesToPdf({picture}, folder.File(L"out.pdf")); }},
+    {"SeveralPerSheet",
+     [](auto& picture, auto& folder) {
+         NUpOptions options;
+         options.paper = &kPaperSizes.at(4);
+         return PdfMergeToOnePage({folder.File(L"page.pdf"), picture}, folder.File(L"out.pdf"), options);
+     }},
+    {"Stamp",
+     [](auto& picture, auto& folder) {
+         return PdfInsertImages(folder.File(L"page.pdf"), {{picture, 1, 10, 10, 50, 50}}, folder.File(L"out.pdf"));
+     }},
+};
+
+class PictureOverBudget : public testing::TestWithParam<std::tuple<PictureCase, PictureOperation>> {};
+
+TEST_P(PictureOverBudget, IsRefusedBeforeDecodingWithNothingWritten) {
+    const auto& [picture, operation] = GetParam();
+    TempFolder folder;
+    const std::wstring path = folder.File(Utf8ToWide(picture.fileName));
+    WriteText(path, picture.bytes());
+    WriteCornerPdf(folder.File(L"page.pdf"), {FixturePage()});
+    const std::vector<std::wstring> before = folder.List();
+
+    bool succeeded = true;
+    const CallCost cost = MeasureCall([&] { succeeded = operation.run(path, folder); });
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureOverBudget,
+                         testing::Combine(testing::ValuesIn(kOverBudget), testing::ValuesIn(kPictureOperations)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+class PictureCheck : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureCheck, SaysTheWindowsShouldRefuseIt) {
+    TempFolder folder;
+    const std::wstring path = folder.File(Utf8ToWide(GetParam().fileName));
+    WriteText(path, GetParam().bytes());
+    EXPECT_FALSE(PictureFitsBudget(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureCheck, testing::ValuesIn(kOverBudget),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FittingCase {
+    const char* name;
+    const char* fileName;
+    std::function<void(const std::wstring& path)> write;
+};
+
+const FittingCase kFitting[] = {
+    {"SmallGif", "small.gif", [](auto& path) { WriteGif(path, 40, 30, 0x00FF00); }},
+    {"AnimationWithinTheBudget", "frames.gif", [](auto& path) { WriteText(path, GifWithFrames(64, 64, 20)); }},
+    {"FrameOffTheScreenIsNeverDecoded", "off.gif",
+     [](auto& path) {
+         std::string gif = GifWithFrames(8, 8, 1);
+         gif.insert(gif.size() - 1, "\x2C" + Le16(100) + Le16(100) + Le16(65535) + Le16(65535) +
+                                        std::string("\x00\x02\x02\x4C\x01\x00", 6));
+         WriteText(path, gif);
+     }},
+    {"PngAtTheBudget", "edge.png", [](auto& path) { WriteText(path, PngDeclaring(8192)); }},
+    {"NotAPicture", "text.png", [](auto& path) { WriteText(path, "not a picture"); }},
+    {"Missing", "missing.png", [](auto&) {}},
+};
+
+void PrintTo(const FittingCase& row, std::ostream* os) { *os << row.name; }
+
+class PictureWithinBudget : public testing::TestWithParam<FittingCase> {};
+
+TEST_P(PictureWithinBudget, IsLeftToTheOperation) {
+    TempFolder folder;
+    const std::wstring path = folder.File(Utf8ToWide(GetParam().fileName));
+    GetParam().write(path);
+    EXPECT_TRUE(PictureFitsBudget(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureWithinBudget, testing::ValuesIn(kFitting),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureWithinBudget, SmallAnimationStillBecomesAPage) {
+    TempFolder folder;
+    const std::wstring path = folder.File(L"frames.gif");
+    WriteText(path, GifWithFrames(64, 64, 20));
+    EXPECT_TRUE(ImagesToPdf({path}, folder.File(L"out.pdf")));
+    EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 1);
+}
+
+// A PDF image XObject of `width` x `height` with a few bytes of data (MuPDF pads the rest).
+std::string ImageObject(int width, int height, const std::string& kind) {
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+           std::to_string(height) + " " + kind + " /Length 4 >>\nstream\n\x00\x00\x00\x00\nendstream";
+}
+
+struct ExportCase {
+    const char* name;
+    std::vector<std::string> images;  // image objects, numbered from 3 on
+    ExportStatus status;
+    int files;
+    int skipped;
+};
+
+const std::string kSmallGrey = ImageObject(4, 4, "/ColorSpace /DeviceGray /BitsPerComponent 8");
+const std::string kHugeRgb = ImageObject(20000, 20000, "/ColorSpace /DeviceRGB /BitsPerComponent 8");
+const std::string kHugeMask = ImageObject(65000, 65000, "/ImageMask true /BitsPerComponent 1");
+
+const ExportCase kExports[] = {
+    {"HugeImageBesideASmallOne", {kSmallGrey, kHugeRgb}, ExportStatus::Written, 1, 1},
+    {"OnlyHugeImages", {kHugeRgb, kHugeMask}, ExportStatus::NothingToExport, 0, 2},
+    {"HugeOneBitMask", {kHugeMask, kSmallGrey}, ExportStatus::Written, 1, 1},
+};
+
+void PrintTo(const ExportCase& row, std::ostream* os) { *os << row.name; }
+
+class ExportOverBudget : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportOverBudget, LeavesTheImageOutAndCountsIt) {
+    const ExportCase& row = GetParam();
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    objects.insert(objects.end(), row.images.begin(), row.images.end());
+    TempFolder folder;
+    const std::wstring input = folder.File(L"images.pdf");
+    WriteText(input, rawpdf::FileFromObjects(objects));
+
+    ExportResult result;
+    const CallCost cost = MeasureCall([&] { result = PdfExportImages(input, folder.File(L"out")); });
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.files, row.files);
+    EXPECT_EQ(result.skipped, row.skipped);
+    EXPECT_EQ(ListFolder(folder.File(L"out/images")).size(), static_cast<size_t>(row.files));
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportOverBudget, testing::ValuesIn(kExports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A page that draws a huge image is no damage: drawing it, MuPDF decodes the image at the size it
+// shows on the page, and redrawing it carries the image's data over undecoded.
+class PageWithAHugeImage : public testing::TestWithParam<OperationCase> {};
+
+TEST_P(PageWithAHugeImage, IsDrawnWithinBounds) {
+    rawpdf::RawPdf pdf;
+    const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8",
+                                    std::string(16, '\x00'));
+    pdf.AddContentPage("q 200 0 0 200 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
+    TempFolder folder;
+    const std::wstring input = folder.File(L"huge.pdf");
+    pdf.Write(WideToUtf8(input));
+    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
+
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] { succeeded = GetParam().run(input, folder); });
+    EXPECT_TRUE(succeeded);
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+std::vector<OperationCase> DrawingOperations() {
+    std::vector<OperationCase> cases;
+    for (const OperationCase& row : HostileOperations())
+        for (const char* name : {"Render", "ExportPages", "Rotate", "Crop", "SeveralPerSheet"})
+            if (std::string(row.name) == name)
+                cases.push_back(row);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageWithAHugeImage, testing::ValuesIn(DrawingOperations()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

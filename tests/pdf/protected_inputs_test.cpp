@@ -1,0 +1,320 @@
+// PDFs that open without a password but carry an owner's protection, as qpdf makes them in the
+// four usual methods, through every operation that saves: the output opens without a password,
+// qpdf finds nothing wrong in it, and its pages are the input's (apart from the operation's own
+// change). Compression keeps the protection, and the owner password still opens it as owner.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "app/static_tables.h"
+#include "app/text_util.h"
+#include "external_tool.h"
+#include "pdf/mu/document.h"
+#include "pdf/ops/add_page_numbers.h"
+#include "pdf/ops/compress.h"
+#include "pdf/ops/crop_pages.h"
+#include "pdf/ops/insert_images.h"
+#include "pdf/ops/merge_files.h"
+#include "pdf/ops/merge_to_one_page.h"
+#include "pdf/ops/organize_pages.h"
+#include "pdf/ops/remove_watermark.h"
+#include "pdf/ops/rotate_pages.h"
+#include "pdf/ops/split_file.h"
+#include "pdf_test_support.h"
+#include "tests/fixtures/raw_pdf.h"
+
+using namespace pdftest;
+
+namespace {
+
+const char kOwnerPassword[] = "Owner-9";
+
+// How qpdf protects the fixture. Every kind opens with the empty user password.
+struct Protection {
+    const char* name;
+    std::vector<std::string> qpdfArguments;  // between the input and the output
+    const char* method;                      // as MuPDF names it
+    int revision;
+};
+
+const Protection kProtections[] = {
+    {"Rc4Bits40", {"--allow-weak-crypto", "--encrypt", "", kOwnerPassword, "40", "--"}, "RC4", 2},
+    {"Rc4Bits128", {"--allow-weak-crypto", "--encrypt", "", kOwnerPassword, "128", "--use-aes=n", "--"}, "RC4", 3},
+    {"AesBits128", {"--encrypt", "", kOwnerPassword, "128", "--use-aes=y", "--"}, "AES", 4},
+    {"AesBits256", {"--encrypt", "", kOwnerPassword, "256", "--"}, "AES", 6},
+};
+
+// Two pages: a red square top left, a blue one bottom right and a word in a standard font on a
+// 200 x 200 page; a green square on a 210 x 200 page. The first page's resources are an object
+// of their own and one stream is referenced by nothing: a rewrite that collects garbage drops
+// and renumbers objects.
+std::string PlainFixture() {
+    rawpdf::RawPdf pdf;
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int resources = pdf.Add("<< /Font << /F1 " + rawpdf::RawPdf::Ref(font) + " >> >>");
+    pdf.AddContentPage("1 0 0 rg 10 150 40 40 re f 0 0 1 rg 150 10 40 40 re f BT /F1 24 Tf 60 90 Td (Hi) Tj ET",
+                       rawpdf::RawPdf::Ref(resources));
+    pdf.AddStream("", std::string(3000, 'u'));
+    pdf.AddContentPage("0 1 0 rg 20 20 60 60 re f", "<< >>", "0 0 210 200");
+    return pdf.Bytes();
+}
+
+// What a reader learns of a file's protection before any password.
+struct Lock {
+    std::string method;  // empty without encryption
+    int revision = 0;
+};
+
+Lock ReadLock(const std::wstring& path) {
+    const mu::Document document = mu::OpenLockedDocument(path);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    Lock lock;
+    if (pdf.get()->crypt != nullptr) {
+        const char* method = mu::Call(pdf_crypt_method, pdf.get()->crypt);
+        lock.method = method != nullptr ? method : "";
+        lock.revision = mu::Call(pdf_crypt_revision, pdf.get()->crypt);
+    }
+    return lock;
+}
+
+// pdf_authenticate_password's answer on a fresh opening: bit 2 user, bit 4 owner.
+int OpensWith(const std::wstring& path, const std::string& password) {
+    const mu::Document document = mu::OpenLockedDocument(path);
+    return mu::Call(pdf_authenticate_password, mu::PdfView(document).get(), password.c_str());
+}
+
+// The pixels of `picture` inside the rectangle, as a picture of its own.
+Picture Cut(const Picture& picture, int x, int y, int width, int height) {
+    Picture part;
+    part.width = width;
+    part.height = height;
+    for (int row = y; row < y + height; ++row)
+        part.rgb.insert(part.rgb.end(), picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x) * 3,
+                        picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x + width) * 3);
+    return part;
+}
+
+// `picture` turned a quarter clockwise.
+Picture TurnedClockwise(const Picture& picture) {
+    Picture turned;
+    turned.width = picture.height;
+    turned.height = picture.width;
+    turned.rgb.resize(picture.rgb.size());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                turned.rgb[(static_cast<size_t>(x) * turned.width + (turned.width - 1 - y)) * 3 + c] =
+                    picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3 + c];
+    return turned;
+}
+
+// Pixels that differ by more than a rounding step in some channel.
+int DifferentPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height + b.width * b.height;
+    int different = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 8) {
+                ++different;
+                break;
+            }
+    return different;
+}
+
+int CountShade(const Picture& picture, Shade shade) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            count += picture.At(x, y) == shade ? 1 : 0;
+    return count;
+}
+
+// One saving operation run on the protected input; `check` looks at what it wrote.
+struct Work {
+    std::wstring input;      // the protected fixture
+    std::wstring plain;      // an unprotected PDF for the operations that take several
+    std::wstring picture;    // a 40 x 40 green PNG
+    std::wstring outputDir;  // empty folder for the outputs
+};
+
+struct SavingCase {
+    const char* name;
+    // Runs the operation; returns the outputs it wrote, or none when it failed.
+    std::function<std::vector<std::wstring>(const Work&)> run;
+    int outputPages;  // of the (first) output
+    // Compares the output's first page with the input's first page.
+    std::function<void(const Picture& output, const Picture& input)> compare;
+    bool keepsProtection;
+};
+
+std::vector<std::wstring> One(bool ok, const std::wstring& output) {
+    return ok ? std::vector<std::wstring>{output} : std::vector<std::wstring>{};
+}
+
+void ExpectSame(const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, input), 0); }
+
+const SavingCase kSavingCases[] = {
+    {"Compress",
+     [](const Work& w) { return One(PdfCompress(w.input, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf"); },
+     2, ExpectSame, true},
+    {"AddImage",
+     [](const Work& w) {
+         return One(PdfInsertImages(w.input, {{w.picture, 1, 80, 20, 40, 40}}, w.outputDir + L"/out.pdf"),
+                    w.outputDir + L"/out.pdf");
+     },
+     2,
+     [](const Picture& output, const Picture& input) {
+         EXPECT_EQ(DifferentPixels(Cut(output, 0, 0, 200, 20), Cut(input, 0, 0, 200, 20)), 0);
+         EXPECT_EQ(DifferentPixels(Cut(output, 0, 60, 200, 140), Cut(input, 0, 60, 200, 140)), 0);
+         EXPECT_EQ(CountShade(Cut(output, 82, 22, 36, 36), Shade::Green), 36 * 36) << "the picture is on the page";
+     },
+     false},
+    {"PageNumbers",
+     [](const Work& w) {
+         const PageNumberPosition position = 3;
+         const PageNumberFormat format = 0;
+         return One(PdfAddPageNumbers(w.input, w.outputDir + L"/out.pdf", &position, &format, 10, 10, "china-ss"),
+                    w.outputDir + L"/out.pdf");
+     },
+     2,
+     [](const Picture& output, const Picture& input) {
+         EXPECT_EQ(DifferentPixels(Cut(output, 0, 0, 200, 160), Cut(input, 0, 0, 200, 160)), 0);
+         EXPECT_GT(CountShade(Cut(output, 80, 160, 40, 40), Shade::Black), 0) << "the number is at the bottom";
+     },
+     false},
+    {"RemoveWatermark",
+     [](const Work& w) { return One(PdfRemoveWatermark(w.input, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf"); },
+     2, ExpectSame, false},
+    {"Rotate",
+     [](const Work& w) { return One(PdfRotatePages(w.input, w.outputDir + L"/out.pdf", 1), w.outputDir + L"/out.pdf"); },
+     2, [](const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, TurnedClockwise(input)), 0); },
+     false},
+    {"Crop",
+     [](const Work& w) {
+         const CropRect rect{0, 0, 100, 100};
+         return One(PdfCropPages(w.input, w.outputDir + L"/out.pdf", &rect), w.outputDir + L"/out.pdf");
+     },
+     2, [](const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, Cut(input, 0, 0, 100, 100)), 0); },
+     false},
+    {"Organize",
+     [](const Work& w) {
+         PageRecord first;
+         first.pageIndex = 0;
+         PageRecord second;
+         second.pageIndex = 1;
+         return One(PdfOrganizePages(w.outputDir + L"/out.pdf", {w.input}, {first, second, first}),
+                    w.outputDir + L"/out.pdf");
+     },
+     3, ExpectSame, false},
+    {"MergeAsSource",
+     [](const Work& w) {
+         return One(PdfMergeFiles(nullptr, {w.input, w.plain}, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf");
+     },
+     4, ExpectSame, false},
+    {"SeveralPerSheetAsSource",
+     [](const Work& w) {
+         NUpOptions grid;
+         grid.paper = &kPaperSizes.at(4);
+         grid.rows = 1;
+         grid.cols = 1;
+         return One(PdfMergeToOnePage({w.input, w.plain}, w.outputDir + L"/out.pdf", grid), w.outputDir + L"/out.pdf");
+     },
+     4,
+     [](const Picture& output, const Picture&) {
+         // The page is drawn scaled onto the sheet: its squares show.
+         EXPECT_GT(CountShade(output, Shade::Red), 1000);
+         EXPECT_GT(CountShade(output, Shade::Blue), 1000);
+     },
+     false},
+    {"Split",
+     [](const Work& w) {
+         std::vector<std::wstring> written;
+         if (!PdfSplitFile(w.input, {{1, 2, true}}, w.outputDir, written))
+             return std::vector<std::wstring>{};
+         return written;
+     },
+     1, ExpectSame, false},
+};
+
+struct Row {
+    const Protection* protection;
+    const SavingCase* saving;
+};
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (const Protection& protection : kProtections)
+        for (const SavingCase& saving : kSavingCases)
+            rows.push_back({&protection, &saving});
+    return rows;
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.protection->name << "_" << row.saving->name; }
+
+class ProtectedInput : public testing::TestWithParam<Row> {
+protected:
+    // One fixture of each kind for the whole suite: qpdf is started once per kind.
+    static void SetUpTestSuite() {
+        fixtures = new TempFolder;
+        const std::wstring plain = fixtures->File(L"plain.pdf");
+        WriteText(plain, PlainFixture());
+        for (const Protection& protection : kProtections) {
+            std::vector<std::string> arguments = {"qpdf", "--preserve-unreferenced", WideToUtf8(plain)};
+            arguments.insert(arguments.end(), protection.qpdfArguments.begin(), protection.qpdfArguments.end());
+            arguments.push_back(WideToUtf8(fixtures->File(Utf8ToWide(protection.name) + L".pdf")));
+            const ToolRun made = RunTool(arguments);
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        }
+        WritePng(fixtures->File(L"green.png"), 40, 40, 0x00FF00);
+    }
+    static void TearDownTestSuite() {
+        delete fixtures;
+        fixtures = nullptr;
+    }
+
+    static TempFolder* fixtures;
+    TempFolder folder;
+};
+
+TempFolder* ProtectedInput::fixtures = nullptr;
+
+TEST_P(ProtectedInput, OutputOpensPassesQpdfAndShowsThePages) {
+    const Protection& protection = *GetParam().protection;
+    const SavingCase& saving = *GetParam().saving;
+    const std::wstring input = fixtures->File(Utf8ToWide(protection.name) + L".pdf");
+    ASSERT_EQ(ReadLock(input).revision, protection.revision) << "the fixture is protected as named";
+    const Work work{input, fixtures->File(L"plain.pdf"), fixtures->File(L"green.png"), folder.Path()};
+
+    const std::vector<std::wstring> outputs = saving.run(work);
+    ASSERT_FALSE(outputs.empty()) << "the operation failed";
+    for (const std::wstring& output : outputs) {
+        SCOPED_TRACE(WideToUtf8(output));
+        const ToolRun check = QpdfCheck(WideToUtf8(output));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        ASSERT_NO_THROW(mu::OpenDocument(output)) << "opens without a password";
+    }
+    ASSERT_EQ(PageCount(outputs.front()), saving.outputPages);
+    saving.compare(RenderPage(outputs.front(), 0), RenderPage(input, 0));
+    if (outputs.size() > 1)
+        ExpectSame(RenderPage(outputs[1], 0), RenderPage(input, 1));
+
+    if (saving.keepsProtection) {
+        const Lock lock = ReadLock(outputs.front());
+        EXPECT_EQ(lock.method, protection.method);
+        EXPECT_EQ(lock.revision, protection.revision);
+        EXPECT_EQ(OpensWith(outputs.front(), kOwnerPassword) & 4, 4) << "the owner password opens it as owner";
+        EXPECT_EQ(OpensWith(outputs.front(), "") & 4, 0) << "the empty password is no owner";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndOperations, ProtectedInput, testing::ValuesIn(AllRows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.protection->name) + "_" + info.param.saving->name;
+                         });
+
+}  // namespace
