@@ -94,6 +94,15 @@ CURL* curl_easy_init() {
     return library ? library->easyInit() : nullptr;
 }
 
+// libcurl's declarations end these two functions' named parameters with an enum, which va_start
+// takes like the int it is passed as (the enums are int-sized; checked here); C++ calls that
+// undefined, C and every ABI we build for do not.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int));
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     const CurlLibrary* library = Library();
     if (library == nullptr)
@@ -132,6 +141,10 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
     va_end(arguments);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void curl_easy_cleanup(CURL* handle) {
     if (const CurlLibrary* library = g_library.load())

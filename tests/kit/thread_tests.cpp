@@ -235,7 +235,7 @@ TEST(FrameworkThread, WorkerResultComesBackToTheUiThread) {
     std::promise<void> posted;
     int seenOn = -1;
     ui::ThreadManager::PostTask(kWorker, [&] {
-        const int result = 42;
+        int result = 42;  // a value of the worker's, copied into the task
         ui::ThreadManager::PostTask(0, [&, result] { seenOn = ui::ThreadManager::GetCurrentThreadIdentifier() * 100 + result; });
         posted.set_value();
     });

@@ -81,7 +81,8 @@ std::vector<OperationCase> ContentReadingOperations() {
 class ContentOverBudget : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
 
 TEST_P(ContentOverBudget, FailsQuicklyWithNothingWritten) {
-    const auto& [content, operation] = GetParam();
+    const ContentCase& content = std::get<0>(GetParam());
+    const OperationCase& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring input = folder.File(L"content.pdf");
     WriteText(input, content.file());

@@ -76,7 +76,8 @@ std::vector<OperationCase> CountingOperations() {
 class RepeatingPageTree : public testing::TestWithParam<std::tuple<TreeCase, OperationCase>> {};
 
 TEST_P(RepeatingPageTree, IsRefusedQuicklyWithNothingWritten) {
-    const auto& [tree, operation] = GetParam();
+    const TreeCase& tree = std::get<0>(GetParam());
+    const OperationCase& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring input = folder.File(L"tree.pdf");
     WriteText(input, tree.file());

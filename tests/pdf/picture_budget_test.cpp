@@ -111,7 +111,8 @@ const PictureOperation kPictureOperations[] = {
 class PictureOverBudget : public testing::TestWithParam<std::tuple<PictureCase, PictureOperation>> {};
 
 TEST_P(PictureOverBudget, IsRefusedBeforeDecodingWithNothingWritten) {
-    const auto& [picture, operation] = GetParam();
+    const PictureCase& picture = std::get<0>(GetParam());
+    const PictureOperation& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring path = folder.File(Utf8ToWide(picture.fileName));
     WriteText(path, picture.bytes());

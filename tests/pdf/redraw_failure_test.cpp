@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "tests/fixtures/sanitizers.h"
+#if PZ_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -24,7 +25,7 @@ namespace {
 
 // True when LeakSanitizer finds memory nothing points to any more (always false without it).
 bool LeaksFound() {
-#if defined(__SANITIZE_ADDRESS__)
+#if PZ_ASAN
     return __lsan_do_recoverable_leak_check() != 0;
 #else
     return false;

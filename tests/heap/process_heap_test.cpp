@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/sanitizers.h"
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerAllocator = true;
-#else
-constexpr bool kSanitizerAllocator = false;
-#endif
+constexpr bool kSanitizerAllocator = PZ_ASAN || PZ_TSAN;
 
 // Deflate streams opened, fed and closed together, as a PDF writer opens and closes one for
 // every stream it writes: each holds about 260 KiB of buffers while it is open.
