@@ -19,6 +19,7 @@
 #include "pdf/ops/insert_images.h"
 #include "pdf/ops/pending_file.h"
 #include "pdf/ops/remove_watermark.h"
+#include "operation_suites.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -27,15 +28,6 @@ using namespace pdftest;
 namespace {
 
 const char kPassword[] = "pw-7";
-
-// Opens a document, with `password` when it needs one.
-mu::Document OpenWith(const std::wstring& path, const std::string& password) {
-    mu::Document document = mu::OpenLockedDocument(path);
-    if (mu::Call(fz_needs_password, document.get())) {
-        EXPECT_NE(mu::Call(fz_authenticate_password, document.get(), password.c_str()), 0);
-    }
-    return document;
-}
 
 // What is wrong with the page tree under `node`, walked the way the PDF format describes it:
 // every /Pages node counts the pages below it, every kid is a page or a node, each object
@@ -108,6 +100,8 @@ struct Fixture {
     int pages;  // as readers show them
 };
 
+void PrintTo(const Fixture& row, std::ostream* os) { *os << row.name; }
+
 // Three blank pages of one size and two drawing one shared content: page objects that read the
 // same, which MuPDF 1.21 merges into one when it removes duplicates. The content is long and
 // uncompressed, so that compressing gains and the rewrite is kept.
@@ -142,6 +136,8 @@ struct Operation {
     std::string password;  // that opens the output
 };
 
+void PrintTo(const Operation& row, std::ostream* os) { *os << row.name; }
+
 const Operation kOperations[] = {
     {"RemoveWatermark", [](auto& in, auto& out, auto&) { return PdfRemoveWatermark(in, out); }, ""},
     {"Encrypt", [](auto& in, auto& out, auto&) { return PdfEncryptFile(in, out, kPassword); }, kPassword},
@@ -158,22 +154,7 @@ const Operation kOperations[] = {
      ""},
 };
 
-struct Row {
-    const Fixture* fixture;
-    const Operation* operation;
-};
-
-std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (const Fixture& fixture : kFixtures)
-        for (const Operation& operation : kOperations)
-            rows.push_back({&fixture, &operation});
-    return rows;
-}
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.fixture->name << "_" << row.operation->name; }
-
-class DamagedPageTree : public testing::TestWithParam<Row> {
+class DamagedPageTree : public testing::TestWithParam<std::tuple<Fixture, Operation>> {
 protected:
     TempFolder folder;
     std::wstring input = folder.File(L"in.pdf");
@@ -182,8 +163,8 @@ protected:
 };
 
 TEST_P(DamagedPageTree, OutputHoldsTheShownPagesUnderAnHonestTree) {
-    const Fixture& fixture = *GetParam().fixture;
-    const Operation& operation = *GetParam().operation;
+    const Fixture& fixture = std::get<0>(GetParam());
+    const Operation& operation = std::get<1>(GetParam());
     fixture.write(input);
     WritePng(picture, 20, 20, 0x00FF00);
     ASSERT_EQ(PageCount(input), fixture.pages);
@@ -200,9 +181,7 @@ TEST_P(DamagedPageTree, OutputHoldsTheShownPagesUnderAnHonestTree) {
     EXPECT_EQ(checked.exitCode, 0) << checked.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(InputsAndOperations, DamagedPageTree, testing::ValuesIn(AllRows()),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.fixture->name) + "_" + info.param.operation->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(InputsAndOperations, DamagedPageTree,
+                         testing::Combine(testing::ValuesIn(kFixtures), testing::ValuesIn(kOperations)), JoinedNames());
 
 }  // namespace
