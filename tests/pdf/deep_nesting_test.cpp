@@ -9,28 +9,19 @@
 #include <functional>
 #include <ostream>
 
-#include "app/static_tables.h"
 #include "app/text_util.h"
+#include "operation_suites.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
-#include "pdf/ops/decrypt_file.h"
-#include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/export_images.h"
 #include "pdf/ops/export_pages.h"
 #include "pdf/ops/insert_images.h"
-#include "pdf/ops/merge_files.h"
-#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/page_count.h"
-#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
-#include "pdf/ops/split_file.h"
-#include "operation_suites.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -89,29 +80,14 @@ Outputs Exported(const ExportResult& result) {
     return files;
 }
 
-struct Operation {
-    const char* name;
-    std::function<Outputs(const Work&)> run;
-    const char* password = "";  // that opens the output
-};
-
-void PrintTo(const Operation& row, std::ostream* os) { *os << row.name; }
-
-const Operation kOperations[] = {
-    {"Compress", [](const Work& w) { return One(PdfCompress(w.input, w.Output()), w.Output()); }},
+const WorkOperation kOperations[] = {
+    {"Compress", RunCompress},
     {"AddImage",
      [](const Work& w) {
          return One(PdfInsertImages(w.input, {{w.picture, 1, 150, 10, 20, 20}}, w.Output()), w.Output());
      }},
-    {"PageNumbers",
-     [](const Work& w) {
-         const PageNumberPosition position = 3;
-         const PageNumberFormat format = 0;
-         return One(PdfAddPageNumbers(w.input, w.Output(), &position, &format, 10, 10, "china-ss"),
-                    w.Output());
-     }},
-    {"RemoveWatermark",
-     [](const Work& w) { return One(PdfRemoveWatermark(w.input, w.Output()), w.Output()); }},
+    {"PageNumbers", RunPageNumbers},
+    {"RemoveWatermark", RunRemoveWatermark},
     {"Rotate", [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 2), w.Output()); }},
     {"Crop",
      [](const Work& w) {
@@ -120,27 +96,11 @@ const Operation kOperations[] = {
      }},
     {"Organize",
      [](const Work& w) { return One(PdfOrganizePages(w.Output(), {w.input}, {PageRecord()}), w.Output()); }},
-    {"Merge",
-     [](const Work& w) { return One(PdfMergeFiles(nullptr, {w.input, w.plain}, w.Output()), w.Output()); }},
-    {"SeveralPerSheet",
-     [](const Work& w) {
-         NUpOptions grid;
-         grid.paper = &kPaperSizes.at(4);
-         grid.rows = 2;
-         grid.cols = 1;
-         return One(PdfMergeToOnePage({w.input, w.plain}, w.Output(), grid), w.Output());
-     }},
-    {"Split",
-     [](const Work& w) -> Outputs {
-         std::vector<std::wstring> written;
-         if (!PdfSplitFile(w.input, {{1, 1, false}}, w.out, written))
-             return std::nullopt;
-         return written;
-     }},
-    {"Encrypt",
-     [](const Work& w) { return One(PdfEncryptFile(w.input, w.Output(), kPassword), w.Output()); },
-     kPassword},
-    {"Decrypt", [](const Work& w) { return One(PdfDecryptFile(w.input, w.Output(), ""), w.Output()); }},
+    {"Merge", RunMergeWithPlain},
+    {"SeveralPerSheet", [](const Work& w) { return RunSeveralPerSheet(w, 2, 1); }},
+    {"Split", [](const Work& w) { return RunSplit(w, {{1, 1, false}}); }},
+    {"Encrypt", [](const Work& w) { return RunEncrypt(w, kPassword); }, kPassword},
+    {"Decrypt", RunDecrypt},
     {"RenderPages",
      [](const Work& w) -> Outputs {
          PageRenderOptions options;
@@ -176,7 +136,7 @@ Picture FirstPicture(const std::wstring& path, const std::string& password) {
     return IsPdf(path) ? RenderPage(OpenWith(path, password), 0) : LoadPicture(path);
 }
 
-class FormChain : public SharedFixtureSuite<FormChain, std::tuple<Chain, Operation>> {
+class FormChain : public SharedFixtureSuite<FormChain, std::tuple<Chain, WorkOperation>> {
 public:
     static void MakeFixtures(const TempFolder& fixtures) {
         SetPdfOpenFailureNotifier(nullptr);
@@ -189,7 +149,7 @@ public:
 
 TEST_P(FormChain, GivesACorrectOutputOrFailsWritingNothing) {
     const Chain& chain = std::get<0>(GetParam());
-    const Operation& operation = std::get<1>(GetParam());
+    const WorkOperation& operation = std::get<1>(GetParam());
     const Work work = WorkOn(chain.name);
 
     const Outputs outputs = operation.run(work);

@@ -10,21 +10,14 @@
 #include <map>
 #include <ostream>
 
-#include "app/static_tables.h"
 #include "app/text_util.h"
 #include "external_tool.h"
+#include "operation_suites.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/insert_images.h"
-#include "pdf/ops/merge_files.h"
-#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/organize_pages.h"
-#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/rotate_pages.h"
-#include "pdf/ops/split_file.h"
-#include "operation_suites.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -122,9 +115,7 @@ void PrintTo(const SavingCase& row, std::ostream* os) { *os << row.name; }
 void ExpectSame(const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, input), 0); }
 
 const SavingCase kSavingCases[] = {
-    {"Compress",
-     [](const Work& w) { return One(PdfCompress(w.input, w.Output()), w.Output()); },
-     2, ExpectSame, true},
+    {"Compress", RunCompress, 2, ExpectSame, true},
     {"AddImage",
      [](const Work& w) {
          return One(PdfInsertImages(w.input, {{w.picture, 1, 80, 20, 40, 40}}, w.Output()),
@@ -137,22 +128,13 @@ const SavingCase kSavingCases[] = {
          EXPECT_EQ(CountShade(Cut(output, 82, 22, 36, 36), Shade::Green), 36 * 36) << "the picture is on the page";
      },
      false},
-    {"PageNumbers",
-     [](const Work& w) {
-         const PageNumberPosition position = 3;
-         const PageNumberFormat format = 0;
-         return One(PdfAddPageNumbers(w.input, w.Output(), &position, &format, 10, 10, "china-ss"),
-                    w.Output());
-     },
-     2,
+    {"PageNumbers", RunPageNumbers, 2,
      [](const Picture& output, const Picture& input) {
          EXPECT_EQ(DifferentPixels(Cut(output, 0, 0, 200, 160), Cut(input, 0, 0, 200, 160)), 0);
          EXPECT_GT(CountShade(Cut(output, 80, 160, 40, 40), Shade::Black), 0) << "the number is at the bottom";
      },
      false},
-    {"RemoveWatermark",
-     [](const Work& w) { return One(PdfRemoveWatermark(w.input, w.Output()), w.Output()); },
-     2, ExpectSame, false},
+    {"RemoveWatermark", RunRemoveWatermark, 2, ExpectSame, false},
     {"Rotate",
      [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 1), w.Output()); },
      2, [](const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, TurnedClockwise(input)), 0); },
@@ -174,34 +156,15 @@ const SavingCase kSavingCases[] = {
                     w.Output());
      },
      3, ExpectSame, false},
-    {"MergeAsSource",
-     [](const Work& w) {
-         return One(PdfMergeFiles(nullptr, {w.input, w.plain}, w.Output()), w.Output());
-     },
-     4, ExpectSame, false},
-    {"SeveralPerSheetAsSource",
-     [](const Work& w) {
-         NUpOptions grid;
-         grid.paper = &kPaperSizes.at(4);
-         grid.rows = 1;
-         grid.cols = 1;
-         return One(PdfMergeToOnePage({w.input, w.plain}, w.Output(), grid), w.Output());
-     },
-     4,
+    {"MergeAsSource", RunMergeWithPlain, 4, ExpectSame, false},
+    {"SeveralPerSheetAsSource", [](const Work& w) { return RunSeveralPerSheet(w, 1, 1); }, 4,
      [](const Picture& output, const Picture&) {
          // The page is drawn scaled onto the sheet: its squares show.
          EXPECT_GT(CountShade(output, Shade::Red), 1000);
          EXPECT_GT(CountShade(output, Shade::Blue), 1000);
      },
      false},
-    {"Split",
-     [](const Work& w) -> Outputs {
-         std::vector<std::wstring> written;
-         if (!PdfSplitFile(w.input, {{1, 2, true}}, w.out, written))
-             return std::nullopt;
-         return written;
-     },
-     1, ExpectSame, false},
+    {"Split", [](const Work& w) { return RunSplit(w, {{1, 2, true}}); }, 1, ExpectSame, false},
 };
 
 // One fixture of each kind for the whole suite: qpdf is started once per kind.
