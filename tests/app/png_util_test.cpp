@@ -31,6 +31,15 @@ std::wstring WideIn(const TempFolder& folder, const std::string& name)
     return Utf8ToWide(FileIn(folder, name));
 }
 
+// `source` written as `name` in `folder`, its background removed into "clear.png" and read back.
+void RemoveBackgroundOf(const TempFolder& folder, const std::string& name, const TestPicture& source,
+                        TestPicture* clear)
+{
+    ASSERT_TRUE(WriteTestPicture(FileIn(folder, name), source));
+    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, name), WideIn(folder, "clear.png")));
+    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), clear));
+}
+
 size_t EntryCount(const TempFolder& folder)
 {
     return std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator());
@@ -450,11 +459,8 @@ TEST(RemoveImageBackground, SignatureInkOpaqueBackgroundClearEdgesOnTheRamp)
         pixel[1] = kInkCases[i].green;
         pixel[2] = kInkCases[i].blue;
     }
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), signature));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
-
     TestPicture clear;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "签名.png", signature, &clear));
     ASSERT_EQ(clear.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
     ASSERT_EQ(clear.bitDepth, 8);
     ASSERT_EQ(clear.width, static_cast<uint32_t>(width));
@@ -482,10 +488,8 @@ TEST(RemoveImageBackground, ExistingTransparencyIsKept)
     const uint8_t inks[][4] = {{0, 0, 0, 100}, {0, 0, 0, 0}, {255, 255, 255, 50}};
     for (int i = 0; i < 3; ++i)
         std::copy(inks[i], inks[i] + 4, picture.rows.data() + 16 + (i + 1) * 4);  // row 1, x 1..3
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), picture));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
     TestPicture clear;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "签名.png", picture, &clear));
     EXPECT_EQ(clear.Pixel(1, 1)[3], 100);
     EXPECT_EQ(clear.Pixel(2, 1)[3], 0);
     EXPECT_EQ(clear.Pixel(3, 1)[3], 0);
@@ -505,10 +509,8 @@ TEST(RemoveImageBackground, DifferingCornersUseTheSampledBackground)
     set(0, 249, {0, 0, 255});
     set(249, 249, {255, 255, 255});
     set(150, 150, {0, 0, 0});
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "photo.png"), photo));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "photo.png"), WideIn(folder, "clear.png")));
     TestPicture clear;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "photo.png", photo, &clear));
     EXPECT_EQ(clear.Pixel(100, 100)[3], 0);  // the corners' mean would leave it nearly opaque
     EXPECT_EQ(clear.Pixel(150, 150)[3], 255);
     EXPECT_EQ(clear.Pixel(249, 0)[3], 255);
@@ -606,10 +608,8 @@ class TransparentSheets : public ::testing::TestWithParam<SheetCase> {};
 TEST_P(TransparentSheets, KeepEveryStrokesAlpha)
 {
     TempFolder folder;
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), GetParam().source()));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
     TestPicture clear;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "签名.png", GetParam().source(), &clear));
     ASSERT_EQ(clear.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
     ASSERT_EQ(clear.bitDepth, 8);
     EXPECT_EQ(clear.rows, GetParam().expected);
@@ -621,10 +621,8 @@ INSTANTIATE_TEST_SUITE_P(Signatures, TransparentSheets, ::testing::ValuesIn(kShe
 TEST(RemoveImageBackground, OnlyOpaquePixelsCanBeTheBackground)
 {
     TempFolder folder;
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "签名.png"), InkAndWhitePatchesOnATransparentSheet()));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "签名.png"), WideIn(folder, "clear.png")));
     TestPicture clear;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "clear.png"), &clear));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "签名.png", InkAndWhitePatchesOnATransparentSheet(), &clear));
     for (uint32_t y = 0; y < 201; ++y) {
         for (uint32_t x = 0; x < 201; ++x) {
             const int expected = IsInk(x, y) ? 255 : 0;
@@ -696,10 +694,8 @@ class BackgroundLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(BackgroundLayouts, ComeOutAsEightBitRgba)
 {
     TempFolder folder;
-    ASSERT_TRUE(WriteTestPicture(FileIn(folder, "in.png"), GetParam().source()));
-    ASSERT_TRUE(RemoveImageBackground(WideIn(folder, "in.png"), WideIn(folder, "out.png")));
     TestPicture out;
-    ASSERT_TRUE(ReadTestPicture(FileIn(folder, "out.png"), &out));
+    ASSERT_NO_FATAL_FAILURE(RemoveBackgroundOf(folder, "in.png", GetParam().source(), &out));
     EXPECT_EQ(out.colorType, PNG_COLOR_TYPE_RGB_ALPHA);
     EXPECT_EQ(out.bitDepth, 8);
     ASSERT_EQ(out.width, 3u);

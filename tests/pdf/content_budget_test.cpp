@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "hostile_operations.h"
+#include "operation_suites.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
@@ -70,38 +71,21 @@ const ContentCase kContents[] = {
 void PrintTo(const ContentCase& row, std::ostream* os) { *os << row.name; }
 
 // The operations that read page content (merging and splitting copy it as it is).
-std::vector<OperationCase> ContentReadingOperations() {
-    std::vector<OperationCase> cases;
-    for (const OperationCase& row : HostileOperations())
-        if (std::string(row.name) != "Merge" && std::string(row.name) != "Split")
-            cases.push_back(row);
-    return cases;
-}
+std::vector<OperationCase> ContentReadingOperations() { return HostileOperationsExcept({"Merge", "Split"}); }
 
 class ContentOverBudget : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
 
 TEST_P(ContentOverBudget, FailsQuicklyWithNothingWritten) {
-    const ContentCase& content = std::get<0>(GetParam());
-    const OperationCase& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring input = folder.File(L"content.pdf");
-    WriteText(input, content.file());
-    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
-    const std::vector<std::wstring> before = folder.List();
-
-    bool succeeded = true;
-    const CallCost cost = MeasureCall([&] { succeeded = operation.run(input, folder); });
-    EXPECT_FALSE(succeeded);
-    EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    WriteText(input, std::get<0>(GetParam()).file());
+    WriteSeal(folder);
+    ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), input, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentOverBudget,
                          testing::Combine(testing::ValuesIn(kContents), testing::ValuesIn(ContentReadingOperations())),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         JoinedNames());
 
 TEST(ContentWithinBudget, IsReadWhole) {
     // A page of 64 MB of content, under the budget, still draws.

@@ -7,30 +7,21 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <ostream>
 
-#include "app/static_tables.h"
 #include "app/text_util.h"
+#include "operation_suites.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
-#include "pdf/ops/decrypt_file.h"
-#include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/export_images.h"
 #include "pdf/ops/export_pages.h"
 #include "pdf/ops/insert_images.h"
-#include "pdf/ops/merge_files.h"
-#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/page_count.h"
-#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
-#include "pdf/ops/split_file.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -77,19 +68,7 @@ const Chain kChains[] = {
     {"Forms100000", 100000, false},
 };
 
-struct Work {
-    std::wstring input;    // the chain
-    std::wstring plain;    // an ordinary PDF for the operations that take several
-    std::wstring picture;  // a small PNG
-    std::wstring out;      // an empty folder for what the operation writes
-};
-
-// The files an operation wrote (PDFs or pictures), or nothing when it failed.
-using Outputs = std::optional<std::vector<std::wstring>>;
-
-Outputs One(bool ok, const std::wstring& file) {
-    return ok ? Outputs{{file}} : std::nullopt;
-}
+void PrintTo(const Chain& row, std::ostream* os) { *os << row.name; }
 
 Outputs Exported(const ExportResult& result) {
     if (result.status == ExportStatus::Failed)
@@ -101,56 +80,27 @@ Outputs Exported(const ExportResult& result) {
     return files;
 }
 
-struct Operation {
-    const char* name;
-    std::function<Outputs(const Work&)> run;
-    const char* password = "";  // that opens the output
-};
-
-const Operation kOperations[] = {
-    {"Compress", [](const Work& w) { return One(PdfCompress(w.input, w.out + L"/o.pdf"), w.out + L"/o.pdf"); }},
+const WorkOperation kOperations[] = {
+    {"Compress", RunCompress},
     {"AddImage",
      [](const Work& w) {
-         return One(PdfInsertImages(w.input, {{w.picture, 1, 150, 10, 20, 20}}, w.out + L"/o.pdf"), w.out + L"/o.pdf");
+         return One(PdfInsertImages(w.input, {{w.picture, 1, 150, 10, 20, 20}}, w.Output()), w.Output());
      }},
-    {"PageNumbers",
-     [](const Work& w) {
-         const PageNumberPosition position = 3;
-         const PageNumberFormat format = 0;
-         return One(PdfAddPageNumbers(w.input, w.out + L"/o.pdf", &position, &format, 10, 10, "china-ss"),
-                    w.out + L"/o.pdf");
-     }},
-    {"RemoveWatermark",
-     [](const Work& w) { return One(PdfRemoveWatermark(w.input, w.out + L"/o.pdf"), w.out + L"/o.pdf"); }},
-    {"Rotate", [](const Work& w) { return One(PdfRotatePages(w.input, w.out + L"/o.pdf", 2), w.out + L"/o.pdf"); }},
+    {"PageNumbers", RunPageNumbers},
+    {"RemoveWatermark", RunRemoveWatermark},
+    {"Rotate", [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 2), w.Output()); }},
     {"Crop",
      [](const Work& w) {
          const CropRect rect{0, 0, 190, 190};
-         return One(PdfCropPages(w.input, w.out + L"/o.pdf", &rect), w.out + L"/o.pdf");
+         return One(PdfCropPages(w.input, w.Output(), &rect), w.Output());
      }},
     {"Organize",
-     [](const Work& w) { return One(PdfOrganizePages(w.out + L"/o.pdf", {w.input}, {PageRecord()}), w.out + L"/o.pdf"); }},
-    {"Merge",
-     [](const Work& w) { return One(PdfMergeFiles(nullptr, {w.input, w.plain}, w.out + L"/o.pdf"), w.out + L"/o.pdf"); }},
-    {"SeveralPerSheet",
-     [](const Work& w) {
-         NUpOptions grid;
-         grid.paper = &kPaperSizes.at(4);
-         grid.rows = 2;
-         grid.cols = 1;
-         return One(PdfMergeToOnePage({w.input, w.plain}, w.out + L"/o.pdf", grid), w.out + L"/o.pdf");
-     }},
-    {"Split",
-     [](const Work& w) -> Outputs {
-         std::vector<std::wstring> written;
-         if (!PdfSplitFile(w.input, {{1, 1, false}}, w.out, written))
-             return std::nullopt;
-         return written;
-     }},
-    {"Encrypt",
-     [](const Work& w) { return One(PdfEncryptFile(w.input, w.out + L"/o.pdf", kPassword), w.out + L"/o.pdf"); },
-     kPassword},
-    {"Decrypt", [](const Work& w) { return One(PdfDecryptFile(w.input, w.out + L"/o.pdf", ""), w.out + L"/o.pdf"); }},
+     [](const Work& w) { return One(PdfOrganizePages(w.Output(), {w.input}, {PageRecord()}), w.Output()); }},
+    {"Merge", RunMergeWithPlain},
+    {"SeveralPerSheet", [](const Work& w) { return RunSeveralPerSheet(w, 2, 1); }},
+    {"Split", [](const Work& w) { return RunSplit(w, {{1, 1, false}}); }},
+    {"Encrypt", [](const Work& w) { return RunEncrypt(w, kPassword); }, kPassword},
+    {"Decrypt", RunDecrypt},
     {"RenderPages",
      [](const Work& w) -> Outputs {
          PageRenderOptions options;
@@ -170,21 +120,6 @@ const Operation kOperations[] = {
      }},
 };
 
-struct Row {
-    const Chain* chain;
-    const Operation* operation;
-};
-
-std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (const Chain& chain : kChains)
-        for (const Operation& operation : kOperations)
-            rows.push_back({&chain, &operation});
-    return rows;
-}
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.chain->name << "_" << row.operation->name; }
-
 // Files anywhere below `folder` (a folder a failed render made first, empty, does not count).
 std::vector<std::string> FilesUnder(const std::wstring& folder) {
     std::vector<std::string> files;
@@ -198,59 +133,24 @@ bool IsPdf(const std::wstring& path) { return path.size() > 4 && path.substr(pat
 
 // The first page of a written PDF (opened with `password` when it has one), or a picture.
 Picture FirstPicture(const std::wstring& path, const std::string& password) {
-    if (!IsPdf(path))
-        return LoadPicture(path);
-    const mu::Document document = mu::OpenLockedDocument(path);
-    if (mu::Call(fz_needs_password, document.get()) &&
-        !mu::Call(fz_authenticate_password, document.get(), password.c_str()))
-        throw mu::Error(FZ_ERROR_GENERIC, "the output does not open with its password");
-    const mu::Page page = mu::LoadPage(document, 0);
-    const mu::Pixmap pixmap =
-        mu::Own(fz_new_pixmap_from_page, page.get(), fz_identity, mu::Call(fz_device_rgb), 0);
-    Picture picture;
-    picture.width = pixmap.get()->w;
-    picture.height = pixmap.get()->h;
-    const unsigned char* samples = pixmap.get()->samples;
-    for (int y = 0; y < picture.height; ++y)
-        picture.rgb.insert(picture.rgb.end(), samples + y * pixmap.get()->stride,
-                           samples + y * pixmap.get()->stride + picture.width * 3);
-    return picture;
+    return IsPdf(path) ? RenderPage(OpenWith(path, password), 0) : LoadPicture(path);
 }
 
-int CountShade(const Picture& picture, Shade shade) {
-    int count = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            count += picture.At(x, y) == shade ? 1 : 0;
-    return count;
-}
-
-class FormChain : public testing::TestWithParam<Row> {
-protected:
-    static void SetUpTestSuite() {
+class FormChain : public SharedFixtureSuite<FormChain, std::tuple<Chain, WorkOperation>> {
+public:
+    static void MakeFixtures(const TempFolder& fixtures) {
         SetPdfOpenFailureNotifier(nullptr);
-        fixtures = new TempFolder;
         for (const Chain& chain : kChains)
-            WriteText(fixtures->File(Utf8ToWide(chain.name) + L".pdf"), FormChainPdf(chain.forms));
-        WriteCornerPdf(fixtures->File(L"plain.pdf"), {FixturePage()});
-        WritePng(fixtures->File(L"green.png"), 20, 20, 0x00FF00);
+            WriteText(fixtures.File(Utf8ToWide(chain.name) + L".pdf"), FormChainPdf(chain.forms));
+        WriteCornerPdf(fixtures.File(L"plain.pdf"), {FixturePage()});
+        WritePng(fixtures.File(L"green.png"), 20, 20, 0x00FF00);
     }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        fixtures = nullptr;
-    }
-
-    static TempFolder* fixtures;
-    TempFolder folder;
 };
 
-TempFolder* FormChain::fixtures = nullptr;
-
 TEST_P(FormChain, GivesACorrectOutputOrFailsWritingNothing) {
-    const Chain& chain = *GetParam().chain;
-    const Operation& operation = *GetParam().operation;
-    const Work work{fixtures->File(Utf8ToWide(chain.name) + L".pdf"), fixtures->File(L"plain.pdf"),
-                    fixtures->File(L"green.png"), folder.Path()};
+    const Chain& chain = std::get<0>(GetParam());
+    const WorkOperation& operation = std::get<1>(GetParam());
+    const Work work = WorkOn(chain.name);
 
     const Outputs outputs = operation.run(work);
     if (!outputs.has_value()) {
@@ -267,10 +167,8 @@ TEST_P(FormChain, GivesACorrectOutputOrFailsWritingNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ChainsAndOperations, FormChain, testing::ValuesIn(AllRows()),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.chain->name) + "_" + info.param.operation->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ChainsAndOperations, FormChain,
+                         testing::Combine(testing::ValuesIn(kChains), testing::ValuesIn(kOperations)), JoinedNames());
 
 // The resource scan of the object layer follows forms as deep as documents may nest, and stops
 // there on a document built in memory that no opening checked.

@@ -11,14 +11,10 @@
 
 #include "app/text_util.h"
 #include "external_tool.h"
+#include "operation_suites.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
-#include "pdf/ops/decrypt_file.h"
-#include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/insert_images.h"
 #include "pdf/ops/pending_file.h"
-#include "pdf/ops/remove_watermark.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -27,15 +23,6 @@ using namespace pdftest;
 namespace {
 
 const char kPassword[] = "pw-7";
-
-// Opens a document, with `password` when it needs one.
-mu::Document OpenWith(const std::wstring& path, const std::string& password) {
-    mu::Document document = mu::OpenLockedDocument(path);
-    if (mu::Call(fz_needs_password, document.get())) {
-        EXPECT_NE(mu::Call(fz_authenticate_password, document.get(), password.c_str()), 0);
-    }
-    return document;
-}
 
 // What is wrong with the page tree under `node`, walked the way the PDF format describes it:
 // every /Pages node counts the pages below it, every kid is a page or a node, each object
@@ -108,6 +95,8 @@ struct Fixture {
     int pages;  // as readers show them
 };
 
+void PrintTo(const Fixture& row, std::ostream* os) { *os << row.name; }
+
 // Three blank pages of one size and two drawing one shared content: page objects that read the
 // same, which MuPDF 1.21 merges into one when it removes duplicates. The content is long and
 // uncompressed, so that compressing gains and the rewrite is kept.
@@ -136,73 +125,46 @@ const Fixture kFixtures[] = {
      [](const std::wstring& path) { WriteLyingPageTreePdf(path, 1, "2000000000", true); }, 1},
 };
 
-struct Operation {
-    const char* name;
-    std::function<bool(const std::wstring& input, const std::wstring& output, const std::wstring& picture)> run;
-    std::string password;  // that opens the output
-};
-
-const Operation kOperations[] = {
-    {"RemoveWatermark", [](auto& in, auto& out, auto&) { return PdfRemoveWatermark(in, out); }, ""},
-    {"Encrypt", [](auto& in, auto& out, auto&) { return PdfEncryptFile(in, out, kPassword); }, kPassword},
-    {"Decrypt", [](auto& in, auto& out, auto&) { return PdfDecryptFile(in, out, ""); }, ""},
-    {"Compress", [](auto& in, auto& out, auto&) { return PdfCompress(in, out); }, ""},
+const WorkOperation kOperations[] = {
+    {"RemoveWatermark", RunRemoveWatermark},
+    {"Encrypt", [](const Work& w) { return RunEncrypt(w, kPassword); }, kPassword},
+    {"Decrypt", RunDecrypt},
+    {"Compress", RunCompress},
     {"AddImage",
-     [](auto& in, auto& out, auto& picture) { return PdfInsertImages(in, {{picture, 1, 10, 10, 20, 20}}, out); }, ""},
-    {"PageNumbers",
-     [](auto& in, auto& out, auto&) {
-         const PageNumberPosition position = 3;
-         const PageNumberFormat format = 0;
-         return PdfAddPageNumbers(in, out, &position, &format, 10, 10, "china-ss");
-     },
-     ""},
+     [](const Work& w) { return One(PdfInsertImages(w.input, {{w.picture, 1, 10, 10, 20, 20}}, w.Output()), w.Output()); }},
+    {"PageNumbers", RunPageNumbers},
 };
 
-struct Row {
-    const Fixture* fixture;
-    const Operation* operation;
-};
-
-std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (const Fixture& fixture : kFixtures)
-        for (const Operation& operation : kOperations)
-            rows.push_back({&fixture, &operation});
-    return rows;
-}
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.fixture->name << "_" << row.operation->name; }
-
-class DamagedPageTree : public testing::TestWithParam<Row> {
+class DamagedPageTree : public testing::TestWithParam<std::tuple<Fixture, WorkOperation>> {
 protected:
     TempFolder folder;
     std::wstring input = folder.File(L"in.pdf");
-    std::wstring output = folder.File(L"out.pdf");
     std::wstring picture = folder.File(L"green.png");
 };
 
 TEST_P(DamagedPageTree, OutputHoldsTheShownPagesUnderAnHonestTree) {
-    const Fixture& fixture = *GetParam().fixture;
-    const Operation& operation = *GetParam().operation;
+    const Fixture& fixture = std::get<0>(GetParam());
+    const WorkOperation& operation = std::get<1>(GetParam());
     fixture.write(input);
     WritePng(picture, 20, 20, 0x00FF00);
     ASSERT_EQ(PageCount(input), fixture.pages);
 
-    ASSERT_TRUE(operation.run(input, output, picture));
-    const TreeReport tree = ReadTree(output, operation.password);
+    const Work work{input, L"", picture, folder.Path()};
+    ASSERT_TRUE(operation.run(work).has_value());
+    const std::wstring output = work.Output();
+    const std::string password = operation.password;
+    const TreeReport tree = ReadTree(output, password);
     EXPECT_EQ(tree.problems, "");
     EXPECT_EQ(tree.pages, fixture.pages);
     EXPECT_EQ(tree.loaded, fixture.pages) << "every page loads";
     std::vector<std::string> check = {"qpdf", "--check", WideToUtf8(output)};
-    if (!operation.password.empty())
-        check.insert(check.begin() + 1, "--password=" + operation.password);
+    if (!password.empty())
+        check.insert(check.begin() + 1, "--password=" + password);
     const ToolRun checked = RunTool(check);
     EXPECT_EQ(checked.exitCode, 0) << checked.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(InputsAndOperations, DamagedPageTree, testing::ValuesIn(AllRows()),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.fixture->name) + "_" + info.param.operation->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(InputsAndOperations, DamagedPageTree,
+                         testing::Combine(testing::ValuesIn(kFixtures), testing::ValuesIn(kOperations)), JoinedNames());
 
 }  // namespace

@@ -3,12 +3,16 @@
 // the time and memory one call takes. The bounds are generous (they catch work without end, not
 // slowness); memory is the growth of the process's peak resident set over the call.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/static_tables.h"
@@ -110,8 +114,60 @@ inline std::vector<OperationCase> HostileOperations() {
     };
 }
 
+namespace detail {
+inline std::vector<OperationCase> SelectOperations(std::initializer_list<std::string_view> names, bool named) {
+    std::vector<OperationCase> rows;
+    for (const OperationCase& row : HostileOperations()) {
+        bool listed = false;
+        for (const std::string_view name : names)
+            listed = listed || name == row.name;
+        if (listed == named)
+            rows.push_back(row);
+    }
+    return rows;
+}
+}  // namespace detail
+
+// The rows of HostileOperations() named in `names`, in their order there.
+inline std::vector<OperationCase> HostileOperationsNamed(std::initializer_list<std::string_view> names) {
+    return detail::SelectOperations(names, true);
+}
+
+// The rows of HostileOperations() not named in `names`, in their order there.
+inline std::vector<OperationCase> HostileOperationsExcept(std::initializer_list<std::string_view> names) {
+    return detail::SelectOperations(names, false);
+}
+
+// Writes "seal.png", the picture the stamping places, into `folder`.
+inline void WriteSeal(const TempFolder& folder) { WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000); }
+
 // Bounds no sane run of an operation on a small file comes near.
 constexpr double kMaxSeconds = 60;
 constexpr int64_t kMaxPeakGrowthBytes = int64_t{1} << 30;
+
+inline void ExpectWithinBounds(const CallCost& cost) {
+    EXPECT_LT(cost.seconds, kMaxSeconds);
+    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+}
+
+// Runs `operation` on `input`, writing into `folder`: it fails within the bounds and leaves the
+// folder as it found it.
+inline void ExpectRefusedWithNothingWritten(const OperationCase& operation, const std::wstring& input,
+                                            const TempFolder& folder) {
+    const std::vector<std::wstring> before = folder.List();
+    bool succeeded = true;
+    const CallCost cost = MeasureCall([&] { succeeded = operation.run(input, folder); });
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
+    ExpectWithinBounds(cost);
+}
+
+// Runs `operation` on `input`, writing into `folder`: it succeeds within the bounds.
+inline void ExpectDoneWithinBounds(const OperationCase& operation, const std::wstring& input, const TempFolder& folder) {
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] { succeeded = operation.run(input, folder); });
+    EXPECT_TRUE(succeeded);
+    ExpectWithinBounds(cost);
+}
 
 }  // namespace pdftest

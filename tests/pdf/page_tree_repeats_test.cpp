@@ -7,6 +7,7 @@
 
 #include "app/text_util.h"
 #include "hostile_operations.h"
+#include "operation_suites.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/rotate_pages.h"
 #include "pdf_test_support.h"
@@ -65,37 +66,20 @@ const PageNumberPosition kBottomCentre = 3;
 const PageNumberFormat kOfTotal = 1;
 
 // The operations that count pages (organizing takes the pages the user listed).
-std::vector<OperationCase> CountingOperations() {
-    std::vector<OperationCase> cases;
-    for (const OperationCase& row : HostileOperations())
-        if (std::string(row.name) != "Organize")
-            cases.push_back(row);
-    return cases;
-}
+std::vector<OperationCase> CountingOperations() { return HostileOperationsExcept({"Organize"}); }
 
 class RepeatingPageTree : public testing::TestWithParam<std::tuple<TreeCase, OperationCase>> {};
 
 TEST_P(RepeatingPageTree, IsRefusedQuicklyWithNothingWritten) {
-    const TreeCase& tree = std::get<0>(GetParam());
-    const OperationCase& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring input = folder.File(L"tree.pdf");
-    WriteText(input, tree.file());
-    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);  // what the stamping places
-    const std::vector<std::wstring> before = folder.List();
-
-    bool succeeded = true;
-    const CallCost cost = MeasureCall([&] { succeeded = operation.run(input, folder); });
-    EXPECT_FALSE(succeeded);
-    EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    WriteText(input, std::get<0>(GetParam()).file());
+    WriteSeal(folder);
+    ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), input, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatingPageTree, testing::Combine(testing::ValuesIn(kTrees), testing::ValuesIn(CountingOperations())),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         JoinedNames());
 
 class RepeatingPageTreeCount : public testing::TestWithParam<TreeCase> {};
 
@@ -123,13 +107,8 @@ TEST_P(RepeatedPageObject, IsWorkedOnLikeAnyPage) {
     TempFolder folder;
     const std::wstring input = folder.File(L"listed.pdf");
     WriteText(input, RepeatedPage(64));
-    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
-
-    bool succeeded = false;
-    const CallCost cost = MeasureCall([&] { succeeded = GetParam().run(input, folder); });
-    EXPECT_TRUE(succeeded);
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    WriteSeal(folder);
+    ExpectDoneWithinBounds(GetParam(), input, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPageObject, testing::ValuesIn(CountingOperations()),
@@ -145,8 +124,7 @@ TEST(RepeatedPageObject, ThousandsOfListingsAreNumberedWithinBounds) {
         succeeded = PdfAddPageNumbers(input, folder.File(L"out.pdf"), &kBottomCentre, &kOfTotal, 20, 20, "china-ss");
     });
     EXPECT_TRUE(succeeded);
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    ExpectWithinBounds(cost);
 }
 
 TEST(RepeatedPageObject, EachListingIsNumberedAsAPageOfItsOwn) {

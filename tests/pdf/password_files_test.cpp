@@ -15,39 +15,9 @@ using namespace pdftest;
 
 namespace {
 
-// What a reader learns from a PDF before any password.
-struct Lock {
-    bool needsPassword = false;
-    std::string method;  // empty without encryption
-    int revision = 0;
-};
-
-Lock ReadLock(const std::wstring& path) {
-    const mu::Document document = mu::OpenLockedDocument(path);
-    const mu::PdfDocument pdf = mu::PdfView(document);
-    Lock lock;
-    if (pdf.get()->crypt != nullptr) {
-        const char* method = mu::Call(pdf_crypt_method, pdf.get()->crypt);
-        lock.method = method != nullptr ? method : "";
-        lock.revision = mu::Call(pdf_crypt_revision, pdf.get()->crypt);
-    }
-    lock.needsPassword = mu::Call(pdf_needs_password, pdf.get()) != 0;
-    return lock;
-}
-
-// pdf_authenticate_password's answer on a fresh opening: 0 shut, bit 2 user, bit 4 owner.
-int OpensWith(const std::wstring& path, const std::string& password) {
-    const mu::Document document = mu::OpenLockedDocument(path);
-    const mu::PdfDocument pdf = mu::PdfView(document);
-    return mu::Call(pdf_authenticate_password, pdf.get(), password.c_str());
-}
-
 // The widths of the pages once `password` opened the document.
 std::vector<float> PageWidths(const std::wstring& path, const std::string& password) {
-    const mu::Document document = mu::OpenLockedDocument(path);
-    if (mu::Call(fz_needs_password, document.get())) {
-        EXPECT_NE(mu::Call(fz_authenticate_password, document.get(), password.c_str()), 0);
-    }
+    const mu::Document document = OpenWith(path, password);
     std::vector<float> widths;
     for (int i = 0; i < mu::CountPages(document); ++i) {
         const fz_rect box = mu::BoundPage(mu::LoadPage(document, i));

@@ -1,6 +1,7 @@
 #include "pdf_test_support.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <spdlog/spdlog.h>
 
@@ -340,6 +342,21 @@ std::string ReadBytes(const std::wstring& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string body = type + data;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc ^ 0xFFFFFFFFu);
+}
+
 const char* ShadeName(Shade shade) {
     switch (shade) {
     case Shade::White: return "white";
@@ -368,8 +385,19 @@ Shade Picture::At(int x, int y) const {
     return Shade::Other;
 }
 
+int CountShade(const Picture& picture, Shade shade) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            count += picture.At(x, y) == shade ? 1 : 0;
+    return count;
+}
+
 Picture RenderPage(const std::wstring& path, int index, float zoom) {
-    const mu::Document document = mu::OpenDocument(path);
+    return RenderPage(mu::OpenDocument(path), index, zoom);
+}
+
+Picture RenderPage(const mu::Document& document, int index, float zoom) {
     const mu::Page page = mu::LoadPage(document, index);
     const mu::Pixmap pixmap = mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
                                       mu::Call(fz_device_rgb), 0);
@@ -392,6 +420,32 @@ fz_rect PageBounds(const std::wstring& path, int index) {
 }
 
 int PageCount(const std::wstring& path) { return mu::CountPages(mu::OpenDocument(path)); }
+
+mu::Document OpenWith(const std::wstring& path, const std::string& password) {
+    mu::Document document = mu::OpenLockedDocument(path);
+    if (mu::Call(fz_needs_password, document.get())) {
+        EXPECT_NE(mu::Call(fz_authenticate_password, document.get(), password.c_str()), 0);
+    }
+    return document;
+}
+
+Lock ReadLock(const std::wstring& path) {
+    const mu::Document document = mu::OpenLockedDocument(path);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    Lock lock;
+    if (pdf.get()->crypt != nullptr) {
+        const char* method = mu::Call(pdf_crypt_method, pdf.get()->crypt);
+        lock.method = method != nullptr ? method : "";
+        lock.revision = mu::Call(pdf_crypt_revision, pdf.get()->crypt);
+    }
+    lock.needsPassword = mu::Call(pdf_needs_password, pdf.get()) != 0;
+    return lock;
+}
+
+int OpensWith(const std::wstring& path, const std::string& password) {
+    const mu::Document document = mu::OpenLockedDocument(path);
+    return mu::Call(pdf_authenticate_password, mu::PdfView(document).get(), password.c_str());
+}
 
 }  // namespace pdftest
 

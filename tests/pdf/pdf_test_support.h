@@ -66,6 +66,8 @@ void WriteBmp(const std::wstring& path, int width, int height, unsigned rgb);
 void WriteGif(const std::wstring& path, int width, int height, unsigned rgb);
 void WriteText(const std::wstring& path, const std::string& text);
 std::string ReadBytes(const std::wstring& path);
+// One PNG chunk: its length, `type`, `data` and the checksum, for pictures written byte by byte.
+std::string PngChunk(const std::string& type, const std::string& data);
 
 enum class Shade { White, Red, Green, Blue, Black, Other };
 const char* ShadeName(Shade shade);
@@ -78,12 +80,31 @@ struct Picture {
     Shade At(int x, int y) const;
 };
 
+// The pixels of `picture` that are `shade`.
+int CountShade(const Picture& picture, Shade shade);
+
 // Page `index` of a document rendered at `zoom` pixels per point.
 Picture RenderPage(const std::wstring& path, int index, float zoom = 1);
+Picture RenderPage(const mu::Document& document, int index, float zoom = 1);
 // A PNG (or any image MuPDF decodes) as pixels.
 Picture LoadPicture(const std::wstring& path);
 // Page bounds in points as MuPDF shows the page.
 fz_rect PageBounds(const std::wstring& path, int index);
 int PageCount(const std::wstring& path);
+
+// Opens a document as it is and, when it needs a password, gives it `password`; a password that
+// does not open it is a test failure.
+mu::Document OpenWith(const std::wstring& path, const std::string& password);
+
+// What a reader learns of a PDF's protection before any password.
+struct Lock {
+    bool needsPassword = false;
+    std::string method;  // as MuPDF names it ("RC4", "AES"); empty without encryption
+    int revision = 0;
+};
+Lock ReadLock(const std::wstring& path);
+
+// pdf_authenticate_password's answer on a fresh opening: 0 shut, bit 2 user, bit 4 owner.
+int OpensWith(const std::wstring& path, const std::string& password);
 
 }  // namespace pdftest

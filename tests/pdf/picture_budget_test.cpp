@@ -10,6 +10,7 @@
 
 #include "app/text_util.h"
 #include "hostile_operations.h"
+#include "operation_suites.h"
 #include "pdf/mu/picture_budget.h"
 #include "pdf/ops/export_images.h"
 #include "pdf/ops/images_to_pdf.h"
@@ -38,17 +39,6 @@ std::string Be32(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
-std::string PngChunk(const std::string& type, const std::string& data) {
-    const std::string body = type + data;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : body) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc ^ 0xFFFFFFFFu);
-}
-
 // An RGB PNG whose header declares `side` x `side` pixels, with a few rows of data.
 std::string PngDeclaring(int side) {
     const std::string header = Be32(static_cast<uint32_t>(side)) + Be32(static_cast<uint32_t>(side)) +
@@ -73,65 +63,37 @@ const PictureCase kOverBudget[] = {
 
 void PrintTo(const PictureCase& row, std::ostream* os) { *os << row.name; }
 
-// One operation on the picture at `picture`, writing into `folder` (which also holds "page.pdf",
-// a plain one-page PDF to stamp on); true when it reported success.
-struct PictureOperation {
-    const char* name;
-    std::function<bool(const std::wstring& picture, const TempFolder& folder)> run;
-};
+// The operations that open a picture as a document, and those that take it as a picture: they run
+// on the picture, writing into a folder that also holds "page.pdf", a plain one-page PDF to stamp on.
+std::vector<OperationCase> PictureOperations() {
+    std::vector<OperationCase> rows = HostileOperationsNamed({"Render", "ExportPages", "Rotate", "Organize"});
+    rows.push_back({"ImagesToPdf", [](auto& picture, auto& folder) { return ImagesToPdf({picture}, folder.File(L"out.pdf")); }});
+    rows.push_back({"SeveralPerSheet", [](auto& picture, auto& folder) {
+                        NUpOptions options;
+                        options.paper = &kPaperSizes.at(4);
+                        return PdfMergeToOnePage({folder.File(L"page.pdf"), picture}, folder.File(L"out.pdf"), options);
+                    }});
+    rows.push_back({"Stamp", [](auto& picture, auto& folder) {
+                        return PdfInsertImages(folder.File(L"page.pdf"), {{picture, 1, 10, 10, 50, 50}},
+                                               folder.File(L"out.pdf"));
+                    }});
+    return rows;
+}
 
-void PrintTo(const PictureOperation& row, std::ostream* os) { *os << row.name; }
-
-const PictureOperation kPictureOperations[] = {
-    {"Render",
-     [](auto& picture, auto& folder) {
-         PageRenderOptions options;
-         options.outDir = folder.Path();
-         options.width = options.height = 100;
-         return !PdfRenderPagesToPng(picture, options).empty();
-     }},
-    {"ExportPages",
-     [](auto& picture, auto& folder) { return PdfExportPagesAsImages(picture, folder.Path()).status == ExportStatus::Written; }},
-    {"Rotate", [](auto& picture, auto& folder) { return PdfRotatePages(picture, folder.File(L"out.pdf"), 1); }},
-    {"Organize",
-     [](auto& picture, auto& folder) { return PdfOrganizePages(folder.File(L"out.pdf"), {picture}, {PageRecord{}}); }},
-    {"ImagesToPdf", [](auto& picture, auto& folder) { return ImagesToPdf({picture}, folder.File(L"out.pdf")); }},
-    {"SeveralPerSheet",
-     [](auto& picture, auto& folder) {
-         NUpOptions options;
-         options.paper = &kPaperSizes.at(4);
-         return PdfMergeToOnePage({folder.File(L"page.pdf"), picture}, folder.File(L"out.pdf"), options);
-     }},
-    {"Stamp",
-     [](auto& picture, auto& folder) {
-         return PdfInsertImages(folder.File(L"page.pdf"), {{picture, 1, 10, 10, 50, 50}}, folder.File(L"out.pdf"));
-     }},
-};
-
-class PictureOverBudget : public testing::TestWithParam<std::tuple<PictureCase, PictureOperation>> {};
+class PictureOverBudget : public testing::TestWithParam<std::tuple<PictureCase, OperationCase>> {};
 
 TEST_P(PictureOverBudget, IsRefusedBeforeDecodingWithNothingWritten) {
     const PictureCase& picture = std::get<0>(GetParam());
-    const PictureOperation& operation = std::get<1>(GetParam());
     TempFolder folder;
     const std::wstring path = folder.File(Utf8ToWide(picture.fileName));
     WriteText(path, picture.bytes());
     WriteCornerPdf(folder.File(L"page.pdf"), {FixturePage()});
-    const std::vector<std::wstring> before = folder.List();
-
-    bool succeeded = true;
-    const CallCost cost = MeasureCall([&] { succeeded = operation.run(path, folder); });
-    EXPECT_FALSE(succeeded);
-    EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), path, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureOverBudget,
-                         testing::Combine(testing::ValuesIn(kOverBudget), testing::ValuesIn(kPictureOperations)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         testing::Combine(testing::ValuesIn(kOverBudget), testing::ValuesIn(PictureOperations())),
+                         JoinedNames());
 
 class PictureCheck : public testing::TestWithParam<PictureCase> {};
 
@@ -230,8 +192,7 @@ TEST_P(ExportOverBudget, LeavesTheImageOutAndCountsIt) {
     EXPECT_EQ(result.files, row.files);
     EXPECT_EQ(result.skipped, row.skipped);
     EXPECT_EQ(ListFolder(folder.File(L"out/images")).size(), static_cast<size_t>(row.files));
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    ExpectWithinBounds(cost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportOverBudget, testing::ValuesIn(kExports),
@@ -254,22 +215,12 @@ TEST_P(PageWithAHugeImage, IsDrawnWithinBounds) {
     TempFolder folder;
     const std::wstring input = folder.File(L"huge.pdf");
     pdf.Write(WideToUtf8(input));
-    WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000);
-
-    bool succeeded = false;
-    const CallCost cost = MeasureCall([&] { succeeded = GetParam().run(input, folder); });
-    EXPECT_TRUE(succeeded);
-    EXPECT_LT(cost.seconds, kMaxSeconds);
-    EXPECT_LT(cost.peakGrowthBytes, kMaxPeakGrowthBytes);
+    WriteSeal(folder);
+    ExpectDoneWithinBounds(GetParam(), input, folder);
 }
 
 std::vector<OperationCase> DrawingOperations() {
-    std::vector<OperationCase> cases;
-    for (const OperationCase& row : HostileOperations())
-        for (const char* name : {"Render", "ExportPages", "Rotate", "Crop", "SeveralPerSheet"})
-            if (std::string(row.name) == name)
-                cases.push_back(row);
-    return cases;
+    return HostileOperationsNamed({"Render", "ExportPages", "Rotate", "Crop", "SeveralPerSheet"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageWithAHugeImage, testing::ValuesIn(DrawingOperations()),

@@ -10,20 +10,14 @@
 #include <map>
 #include <ostream>
 
-#include "app/static_tables.h"
 #include "app/text_util.h"
 #include "external_tool.h"
+#include "operation_suites.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/add_page_numbers.h"
-#include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/insert_images.h"
-#include "pdf/ops/merge_files.h"
-#include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/organize_pages.h"
-#include "pdf/ops/remove_watermark.h"
 #include "pdf/ops/rotate_pages.h"
-#include "pdf/ops/split_file.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -40,6 +34,8 @@ struct Protection {
     const char* method;                      // as MuPDF names it
     int revision;
 };
+
+void PrintTo(const Protection& row, std::ostream* os) { *os << row.name; }
 
 const Protection kProtections[] = {
     {"Rc4Bits40", {"--allow-weak-crypto", "--encrypt", "", kOwnerPassword, "40", "--"}, "RC4", 2},
@@ -61,30 +57,6 @@ std::string PlainFixture() {
     pdf.AddStream("", std::string(3000, 'u'));
     pdf.AddContentPage("0 1 0 rg 20 20 60 60 re f", "<< >>", "0 0 210 200");
     return pdf.Bytes();
-}
-
-// What a reader learns of a file's protection before any password.
-struct Lock {
-    std::string method;  // empty without encryption
-    int revision = 0;
-};
-
-Lock ReadLock(const std::wstring& path) {
-    const mu::Document document = mu::OpenLockedDocument(path);
-    const mu::PdfDocument pdf = mu::PdfView(document);
-    Lock lock;
-    if (pdf.get()->crypt != nullptr) {
-        const char* method = mu::Call(pdf_crypt_method, pdf.get()->crypt);
-        lock.method = method != nullptr ? method : "";
-        lock.revision = mu::Call(pdf_crypt_revision, pdf.get()->crypt);
-    }
-    return lock;
-}
-
-// pdf_authenticate_password's answer on a fresh opening: bit 2 user, bit 4 owner.
-int OpensWith(const std::wstring& path, const std::string& password) {
-    const mu::Document document = mu::OpenLockedDocument(path);
-    return mu::Call(pdf_authenticate_password, mu::PdfView(document).get(), password.c_str());
 }
 
 // The pixels of `picture` inside the rectangle, as a picture of its own.
@@ -126,46 +98,28 @@ int DifferentPixels(const Picture& a, const Picture& b) {
     return different;
 }
 
-int CountShade(const Picture& picture, Shade shade) {
-    int count = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            count += picture.At(x, y) == shade ? 1 : 0;
-    return count;
-}
-
-// One saving operation run on the protected input; `check` looks at what it wrote.
-struct Work {
-    std::wstring input;      // the protected fixture
-    std::wstring plain;      // an unprotected PDF for the operations that take several
-    std::wstring picture;    // a 40 x 40 green PNG
-    std::wstring outputDir;  // empty folder for the outputs
-};
-
+// One saving operation run on the protected input (its picture a 40 x 40 green PNG); `compare`
+// looks at what it wrote.
 struct SavingCase {
     const char* name;
     // Runs the operation; returns the outputs it wrote, or none when it failed.
-    std::function<std::vector<std::wstring>(const Work&)> run;
+    std::function<Outputs(const Work&)> run;
     int outputPages;  // of the (first) output
     // Compares the output's first page with the input's first page.
     std::function<void(const Picture& output, const Picture& input)> compare;
     bool keepsProtection;
 };
 
-std::vector<std::wstring> One(bool ok, const std::wstring& output) {
-    return ok ? std::vector<std::wstring>{output} : std::vector<std::wstring>{};
-}
+void PrintTo(const SavingCase& row, std::ostream* os) { *os << row.name; }
 
 void ExpectSame(const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, input), 0); }
 
 const SavingCase kSavingCases[] = {
-    {"Compress",
-     [](const Work& w) { return One(PdfCompress(w.input, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf"); },
-     2, ExpectSame, true},
+    {"Compress", RunCompress, 2, ExpectSame, true},
     {"AddImage",
      [](const Work& w) {
-         return One(PdfInsertImages(w.input, {{w.picture, 1, 80, 20, 40, 40}}, w.outputDir + L"/out.pdf"),
-                    w.outputDir + L"/out.pdf");
+         return One(PdfInsertImages(w.input, {{w.picture, 1, 80, 20, 40, 40}}, w.Output()),
+                    w.Output());
      },
      2,
      [](const Picture& output, const Picture& input) {
@@ -174,30 +128,21 @@ const SavingCase kSavingCases[] = {
          EXPECT_EQ(CountShade(Cut(output, 82, 22, 36, 36), Shade::Green), 36 * 36) << "the picture is on the page";
      },
      false},
-    {"PageNumbers",
-     [](const Work& w) {
-         const PageNumberPosition position = 3;
-         const PageNumberFormat format = 0;
-         return One(PdfAddPageNumbers(w.input, w.outputDir + L"/out.pdf", &position, &format, 10, 10, "china-ss"),
-                    w.outputDir + L"/out.pdf");
-     },
-     2,
+    {"PageNumbers", RunPageNumbers, 2,
      [](const Picture& output, const Picture& input) {
          EXPECT_EQ(DifferentPixels(Cut(output, 0, 0, 200, 160), Cut(input, 0, 0, 200, 160)), 0);
          EXPECT_GT(CountShade(Cut(output, 80, 160, 40, 40), Shade::Black), 0) << "the number is at the bottom";
      },
      false},
-    {"RemoveWatermark",
-     [](const Work& w) { return One(PdfRemoveWatermark(w.input, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf"); },
-     2, ExpectSame, false},
+    {"RemoveWatermark", RunRemoveWatermark, 2, ExpectSame, false},
     {"Rotate",
-     [](const Work& w) { return One(PdfRotatePages(w.input, w.outputDir + L"/out.pdf", 1), w.outputDir + L"/out.pdf"); },
+     [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 1), w.Output()); },
      2, [](const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, TurnedClockwise(input)), 0); },
      false},
     {"Crop",
      [](const Work& w) {
          const CropRect rect{0, 0, 100, 100};
-         return One(PdfCropPages(w.input, w.outputDir + L"/out.pdf", &rect), w.outputDir + L"/out.pdf");
+         return One(PdfCropPages(w.input, w.Output(), &rect), w.Output());
      },
      2, [](const Picture& output, const Picture& input) { EXPECT_EQ(DifferentPixels(output, Cut(input, 0, 0, 100, 100)), 0); },
      false},
@@ -207,91 +152,49 @@ const SavingCase kSavingCases[] = {
          first.pageIndex = 0;
          PageRecord second;
          second.pageIndex = 1;
-         return One(PdfOrganizePages(w.outputDir + L"/out.pdf", {w.input}, {first, second, first}),
-                    w.outputDir + L"/out.pdf");
+         return One(PdfOrganizePages(w.Output(), {w.input}, {first, second, first}),
+                    w.Output());
      },
      3, ExpectSame, false},
-    {"MergeAsSource",
-     [](const Work& w) {
-         return One(PdfMergeFiles(nullptr, {w.input, w.plain}, w.outputDir + L"/out.pdf"), w.outputDir + L"/out.pdf");
-     },
-     4, ExpectSame, false},
-    {"SeveralPerSheetAsSource",
-     [](const Work& w) {
-         NUpOptions grid;
-         grid.paper = &kPaperSizes.at(4);
-         grid.rows = 1;
-         grid.cols = 1;
-         return One(PdfMergeToOnePage({w.input, w.plain}, w.outputDir + L"/out.pdf", grid), w.outputDir + L"/out.pdf");
-     },
-     4,
+    {"MergeAsSource", RunMergeWithPlain, 4, ExpectSame, false},
+    {"SeveralPerSheetAsSource", [](const Work& w) { return RunSeveralPerSheet(w, 1, 1); }, 4,
      [](const Picture& output, const Picture&) {
          // The page is drawn scaled onto the sheet: its squares show.
          EXPECT_GT(CountShade(output, Shade::Red), 1000);
          EXPECT_GT(CountShade(output, Shade::Blue), 1000);
      },
      false},
-    {"Split",
-     [](const Work& w) {
-         std::vector<std::wstring> written;
-         if (!PdfSplitFile(w.input, {{1, 2, true}}, w.outputDir, written))
-             return std::vector<std::wstring>{};
-         return written;
-     },
-     1, ExpectSame, false},
+    {"Split", [](const Work& w) { return RunSplit(w, {{1, 2, true}}); }, 1, ExpectSame, false},
 };
 
-struct Row {
-    const Protection* protection;
-    const SavingCase* saving;
-};
-
-std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (const Protection& protection : kProtections)
-        for (const SavingCase& saving : kSavingCases)
-            rows.push_back({&protection, &saving});
-    return rows;
-}
-
-void PrintTo(const Row& row, std::ostream* os) { *os << row.protection->name << "_" << row.saving->name; }
-
-class ProtectedInput : public testing::TestWithParam<Row> {
-protected:
-    // One fixture of each kind for the whole suite: qpdf is started once per kind.
-    static void SetUpTestSuite() {
-        fixtures = new TempFolder;
-        const std::wstring plain = fixtures->File(L"plain.pdf");
+// One fixture of each kind for the whole suite: qpdf is started once per kind.
+class ProtectedInput : public SharedFixtureSuite<ProtectedInput, std::tuple<Protection, SavingCase>> {
+public:
+    static void MakeFixtures(const TempFolder& fixtures) {
+        const std::wstring plain = fixtures.File(L"plain.pdf");
         WriteText(plain, PlainFixture());
         for (const Protection& protection : kProtections) {
             std::vector<std::string> arguments = {"qpdf", "--preserve-unreferenced", WideToUtf8(plain)};
             arguments.insert(arguments.end(), protection.qpdfArguments.begin(), protection.qpdfArguments.end());
-            arguments.push_back(WideToUtf8(fixtures->File(Utf8ToWide(protection.name) + L".pdf")));
+            arguments.push_back(WideToUtf8(fixtures.File(Utf8ToWide(protection.name) + L".pdf")));
             const ToolRun made = RunTool(arguments);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
-        WritePng(fixtures->File(L"green.png"), 40, 40, 0x00FF00);
+        WritePng(fixtures.File(L"green.png"), 40, 40, 0x00FF00);
     }
-    static void TearDownTestSuite() {
-        delete fixtures;
-        fixtures = nullptr;
-    }
-
-    static TempFolder* fixtures;
-    TempFolder folder;
 };
 
-TempFolder* ProtectedInput::fixtures = nullptr;
-
 TEST_P(ProtectedInput, OutputOpensPassesQpdfAndShowsThePages) {
-    const Protection& protection = *GetParam().protection;
-    const SavingCase& saving = *GetParam().saving;
-    const std::wstring input = fixtures->File(Utf8ToWide(protection.name) + L".pdf");
+    const Protection& protection = std::get<0>(GetParam());
+    const SavingCase& saving = std::get<1>(GetParam());
+    const Work work = WorkOn(protection.name);
+    const std::wstring& input = work.input;
     ASSERT_EQ(ReadLock(input).revision, protection.revision) << "the fixture is protected as named";
-    const Work work{input, fixtures->File(L"plain.pdf"), fixtures->File(L"green.png"), folder.Path()};
 
-    const std::vector<std::wstring> outputs = saving.run(work);
-    ASSERT_FALSE(outputs.empty()) << "the operation failed";
+    const Outputs written = saving.run(work);
+    ASSERT_TRUE(written.has_value()) << "the operation failed";
+    const std::vector<std::wstring>& outputs = *written;
+    ASSERT_FALSE(outputs.empty()) << "the operation wrote nothing";
     for (const std::wstring& output : outputs) {
         SCOPED_TRACE(WideToUtf8(output));
         const ToolRun check = QpdfCheck(WideToUtf8(output));
@@ -312,9 +215,8 @@ TEST_P(ProtectedInput, OutputOpensPassesQpdfAndShowsThePages) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KindsAndOperations, ProtectedInput, testing::ValuesIn(AllRows()),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.protection->name) + "_" + info.param.saving->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndOperations, ProtectedInput,
+                         testing::Combine(testing::ValuesIn(kProtections), testing::ValuesIn(kSavingCases)),
+                         JoinedNames());
 
 }  // namespace

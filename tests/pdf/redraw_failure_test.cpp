@@ -60,24 +60,9 @@ std::string TextAfterNestedForms() { return UnwritableFontPdf("q /Half gs /G Do 
 
 // A PNG whose header reads but whose pixel data is no zlib stream: it fails while it is drawn.
 std::string UndecodablePng() {
-    const auto chunk = [](const std::string& type, const std::string& data) {
-        const auto be32 = [](uint32_t v) {
-            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                               static_cast<char>(v)};
-        };
-        const std::string body = type + data;
-        uint32_t crc = 0xFFFFFFFFu;
-        for (const char byte : body) {
-            crc ^= static_cast<unsigned char>(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        crc ^= 0xFFFFFFFFu;
-        return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
-    };
     const std::string header("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00", 13);  // 16 x 16 RGB
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", "\x78\x9c\xff\xff\xff\xff") +
-           chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("IDAT", "\x78\x9c\xff\xff\xff\xff") + PngChunk("IEND", "");
 }
 
 struct FailureCase {

@@ -133,9 +133,7 @@ TEST_F(CardLayoutTest, AClosedToolWindowReopensEmpty) {
         ASSERT_TRUE(run.ClickCard(2));
         CBaseWnd* first = run.ToolWindow(2);
         ASSERT_NE(first, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*first, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*first, {pdf.wstring()}, at));
+        ASSERT_TRUE(run.DropOn(*first, L"upload_box", {pdf.wstring()}));
         ASSERT_TRUE(first->FindControl(L"file_box")->IsVisible());
         const std::weak_ptr<ui::WeakFlag> firstAlive = first->GetWeakFlag();
 

@@ -103,9 +103,7 @@ TEST_F(CropCardTest, OpenTypeTheAreaAndSaveEveryPageCutToIt) {
         EXPECT_EQ(crop->GetText(), L"剪裁");
         EXPECT_EQ(crop->GetToolName(), L"crop");
 
-        ui::UiPoint dropAt;
-        ASSERT_TRUE(run.driver.CentreOf(*crop, L"upload_box", dropAt));
-        ASSERT_TRUE(run.driver.DropFiles(*crop, {input}, dropAt));
+        ASSERT_TRUE(run.DropOn(*crop, L"upload_box", {input}));
         run.Settle();
         EXPECT_EQ(TextOf(*crop, L"pdf_width_lbl"), L"PDF页面宽：600");
         EXPECT_EQ(TextOf(*crop, L"pdf_height_lbl"), L"PDF页面高：800");

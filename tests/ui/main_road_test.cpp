@@ -81,9 +81,7 @@ TEST_F(MainRoadTest, SignInOpenSplitAndSaveSixDocumentsTwice) {
         EXPECT_EQ(split->GetToolName(), L"split");
         EXPECT_TRUE(split->IsShown());
 
-        ui::UiPoint dropAt;
-        ASSERT_TRUE(run.driver.CentreOf(*split, L"upload_box", dropAt));
-        ASSERT_TRUE(run.driver.DropFiles(*split, {input.wstring()}, dropAt));
+        ASSERT_TRUE(run.DropOn(*split, L"upload_box", {input.wstring()}));
         EXPECT_EQ(TextOf(*split, L"filename_lbl"), input.wstring());
         ASSERT_TRUE(run.driver.Type(*split, L"page_edit", L"1,3,6-8"));
         EXPECT_EQ(TextOf(*split, L"desc_edit"),
@@ -164,9 +162,7 @@ TEST_P(MainRoadRefusalTest, ShowsExactlyOneBoxThatSaysWhy) {
             boxes.push_back(TextOf(window, L"MessageTitle") + L"|" + TextOf(window, L"MessageText"));
             run.driver.Click(window, L"confirm_btn");
         });
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*split, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*split, {input.wstring()}, at));
+        ASSERT_TRUE(run.DropOn(*split, L"upload_box", {input.wstring()}));
         run.Settle();
         // The box names the file it is about on a line of its own.
         EXPECT_EQ(boxes, std::vector<std::wstring>{GetParam().box + std::wstring(L"\n文件：") + input.wstring()});

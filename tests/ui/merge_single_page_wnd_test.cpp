@@ -297,9 +297,7 @@ TEST_F(MergeSinglePageRoadTest, FivePagesOnTwoSheetsThroughTheCard) {
         EXPECT_EQ(window->GetText(), L"合并一页");
         EXPECT_EQ(window->GetToolName(), L"mergeSingle");
 
-        ui::UiPoint dropAt;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", dropAt));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {input.wstring()}, dropAt));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {input.wstring()}));
         run.Settle();
         ASSERT_EQ(window->GetPages().size(), 5u);
         EXPECT_EQ(ComboTexts(*window, L"page_combo"), (std::vector<std::wstring>{L"1/2", L"2/2"}));

@@ -57,9 +57,7 @@ TEST_F(MergeRoadTest, ThreePdfsOneDroppedAreMergedInListOrderAfterASortAndAMove)
         EXPECT_FALSE(IsShown(*window, L"file_list_box"));
 
         // A dropped file is listed like a chosen one: the list area shows beside a narrow upload area.
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {three}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {three}));
         run.driver.ProcessEvents();
         EXPECT_TRUE(IsShown(*window, L"file_list_box"));
         EXPECT_TRUE(IsShown(*window, L"line_ctrl"));
@@ -126,9 +124,7 @@ TEST_F(MergeRoadTest, ImagesBecomeOnePagePerImageInListOrder) {
         run.driver.AnswerNextFileDialog({pictures[0], pictures[1]});
         ASSERT_TRUE(run.driver.Click(*window, L"file_btn"));
         EXPECT_EQ(run.driver.FileDialogs()[0].title, L"选择图片文件，可多选");
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"file_list", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {pictures[2], temp.Wide("not-a-picture.pdf")}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"file_list", {pictures[2], temp.Wide("not-a-picture.pdf")}));
         ASSERT_EQ(window->files.size(), 3u) << "only pictures are taken";
 
         std::vector<std::wstring> boxes;
@@ -208,9 +204,7 @@ TEST_P(MergeImageRoadTest, AFailedConversionNamesThePictureThatCannotBeRead) {
     RunProgram([&](ProgramRun& run) {
         CBaseWnd* window = run.OpenToolWindow(7);
         ASSERT_NE(window, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {first, bad, last}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {first, bad, last}));
         ASSERT_EQ(window->files.size(), 3u);
 
         std::vector<std::wstring> boxes;

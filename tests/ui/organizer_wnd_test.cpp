@@ -72,9 +72,7 @@ TEST_F(OrganizerRoadTest, MoveTurnDeleteAndInsertAPictureThenSave) {
     RunProgram([&](ProgramRun& run) {
         CBaseWnd* window = run.OpenToolWindow(5);
         ASSERT_NE(window, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {input}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {input}));
         run.Settle();
         ASSERT_EQ(window->GetItemCount(), 3u);
         EXPECT_FALSE(window->FindControl(L"upload_box")->IsVisible());
@@ -255,10 +253,6 @@ protected:
         CloseWindow(window);
         ToolWindowTest::TearDown();
     }
-    bool DropInTheMiddle(const std::wstring& path) {
-        const ui::UiSize size = window.GetClientSize();
-        return driver->DropFiles(window, {path}, {size.cx / 2, size.cy / 2});
-    }
 
     COrganizerWnd window;
 };
@@ -278,8 +272,8 @@ TEST_P(OrganizerQuickAddTest, TheLastFileIsListedWithItsOwnPagesAndNoBox) {
         } else {
             ASSERT_TRUE(DropOn(window, L"upload_box", {File("a.pdf")}));
         }
-        ASSERT_TRUE(DropInTheMiddle(File("b.pdf")));
-        ASSERT_TRUE(DropInTheMiddle(File("c.pdf")));
+        ASSERT_TRUE(DropInTheMiddle(window, File("b.pdf")));
+        ASSERT_TRUE(DropInTheMiddle(window, File("c.pdf")));
         ASSERT_EQ(window.files.size(), 1u);
         EXPECT_EQ(window.files[0].name, L"c.pdf");
     }

@@ -87,10 +87,6 @@ protected:
         RunTasks();
         return window;
     }
-    bool DropInTheMiddle(ui::Window& window, const std::wstring& path) {
-        const ui::UiSize size = window.GetClientSize();
-        return driver->DropFiles(window, {path}, {size.cx / 2, size.cy / 2});
-    }
     // Closes the window and lets it go, as the kit deletes a tool window after its last message.
     void Close(std::unique_ptr<CBaseWnd>& window) {
         CloseWindow(*window);
@@ -165,9 +161,7 @@ TEST_F(PageCacheProgramTest, AStartRemovesWhatEndedCopiesLeftAndAnEndLeavesNoPic
 
         CBaseWnd* organizer = run.OpenToolWindow(5);
         ASSERT_NE(organizer, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*organizer, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*organizer, {input}, at));
+        ASSERT_TRUE(run.DropOn(*organizer, L"upload_box", {input}));
         run.Settle();
         ASSERT_EQ(organizer->GetItemCount(), 3u);
         ownRun = GetRunCacheFolder();

@@ -54,13 +54,6 @@ const std::vector<float> kThreePages = {101, 102, 103};
 
 class PasswordRoadTest : public ProgramTest {};
 
-// Drops `path` on the window's upload area.
-void Drop(ProgramRun& run, CBaseWnd& window, const std::wstring& path) {
-    ui::UiPoint at;
-    ASSERT_TRUE(run.driver.CentreOf(window, L"upload_box", at));
-    ASSERT_TRUE(run.driver.DropFiles(window, {path}, at));
-}
-
 // Types `password` into the emptied password edit, answers the save dialog with `output` and
 // clicks save; the box is recorded into `boxes`.
 void SaveWith(ProgramRun& run, CBaseWnd& window, const std::wstring& password, const std::wstring& output,
@@ -83,7 +76,7 @@ TEST_F(PasswordRoadTest, EncryptWritesACopyOnlyTheTypedPasswordOpens) {
         CBaseWnd* window = run.OpenToolWindow(9);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->GetText(), L"添加密码");
-        Drop(run, *window, input);
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {input}));
         EXPECT_EQ(TextOf(*window, L"filename_lbl"), input);
         std::vector<std::wstring> boxes;
         SaveWith(run, *window, L"密码123", output, boxes);
@@ -118,7 +111,7 @@ TEST_F(PasswordRoadTest, DecryptTakesALockedPdfAndNeedsItsPassword) {
     RunProgram([&](ProgramRun& run) {
         CBaseWnd* window = run.OpenToolWindow(10);
         ASSERT_NE(window, nullptr);
-        Drop(run, *window, locked);
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {locked}));
         ASSERT_EQ(window->files.size(), 1u) << "the decrypt window takes a locked PDF";
         EXPECT_EQ(run.driver.UnansweredModals(), 0u) << "without a notice";
         EXPECT_EQ(TextOf(*window, L"filedesc_lbl").rfind(L"共 3 页", 0), 0u) << WideToUtf8(TextOf(*window, L"filedesc_lbl"));

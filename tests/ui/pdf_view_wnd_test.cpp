@@ -105,9 +105,7 @@ TEST_F(AddImageCardTest, ThumbnailsAFramePlacedByDraggingAndTheStampWhereItWasLe
         EXPECT_EQ(view->GetText(), L"添加图片");
         EXPECT_EQ(view->GetToolName(), L"addImage");
 
-        ui::UiPoint dropAt;
-        ASSERT_TRUE(run.driver.CentreOf(*view, L"upload_box", dropAt));
-        ASSERT_TRUE(run.driver.DropFiles(*view, {input}, dropAt));
+        ASSERT_TRUE(run.DropOn(*view, L"upload_box", {input}));
         run.Settle();
 
         // Three thumbnails numbered 1..3, the first selected and shown.

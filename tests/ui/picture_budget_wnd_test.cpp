@@ -29,18 +29,12 @@ std::string HugeFrameGif() {
                        29);
 }
 
-class SheetPictureBudgetTest : public ToolWindowTest {
+class SheetPictureBudgetTest : public ShownWindowTest<CMergeSinglePageWnd> {
 protected:
     void SetUp() override {
-        ToolWindowTest::SetUp();
-        ASSERT_TRUE(OpenWindow(window));
+        ShownWindowTest::SetUp();
         driver->ProcessEvents();
     }
-    void TearDown() override {
-        CloseWindow(window);
-        ToolWindowTest::TearDown();
-    }
-    CMergeSinglePageWnd window;
 };
 
 TEST_F(SheetPictureBudgetTest, APictureOverTheBudgetIsRefusedBeforeTheSaveDialog) {
@@ -61,18 +55,7 @@ TEST_F(SheetPictureBudgetTest, APictureOverTheBudgetIsRefusedBeforeTheSaveDialog
     EXPECT_FALSE(fs::exists(WideToUtf8(File("sheets.pdf"))));
 }
 
-class StampPictureBudgetTest : public ToolWindowTest {
-protected:
-    void SetUp() override {
-        ToolWindowTest::SetUp();
-        ASSERT_TRUE(OpenWindow(window));
-    }
-    void TearDown() override {
-        CloseWindow(window);
-        ToolWindowTest::TearDown();
-    }
-    CPdfViewWnd window;
-};
+class StampPictureBudgetTest : public ShownWindowTest<CPdfViewWnd> {};
 
 TEST_F(StampPictureBudgetTest, APlacedPictureOverTheBudgetIsRefusedBeforeTheSaveDialog) {
     uitest::WriteNumberedPdf(File("form.pdf"), 1);
@@ -139,16 +122,11 @@ TEST_P(ExportPictureBudgetTest, SaysHowManyImagesWereLeftOut) {
         ASSERT_TRUE(run.ClickCard(kExportImagesCard));
         CBaseWnd* window = run.ToolWindow(kExportImagesCard);
         ASSERT_NE(window, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {input.wstring()}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {input.wstring()}));
         ASSERT_EQ(window->files.size(), 1u);
 
         std::vector<std::wstring> boxes;
-        run.driver.OnNextModal([&](ui::Window& box) {
-            boxes.push_back(TextOf(box, L"MessageTitle") + L"|" + TextOf(box, L"MessageText"));
-            run.driver.Click(box, L"confirm_btn");
-        });
+        run.RecordNextBox(boxes);
         run.driver.AnswerNextFileDialog({out.wstring()});
         ASSERT_TRUE(run.driver.Click(*window, L"save_btn"));
         run.Settle();

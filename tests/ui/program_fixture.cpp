@@ -102,6 +102,11 @@ CBaseWnd* ProgramRun::OpenToolWindow(int id) {
     return ClickCard(id) ? ToolWindow(id) : nullptr;
 }
 
+bool ProgramRun::DropOn(ui::Window& window, const std::wstring& target, const std::vector<std::wstring>& paths) {
+    ui::UiPoint centre;
+    return driver.CentreOf(window, target, centre) && driver.DropFiles(window, paths, centre);
+}
+
 void ProgramRun::RecordNextBox(std::vector<std::wstring>& into, const std::wstring& button) {
     driver.OnNextModal([this, &into, button](ui::Window& box) {
         into.push_back(TextOf(box, L"MessageTitle") + L"|" + TextOf(box, L"MessageText"));

@@ -37,6 +37,8 @@ struct ProgramRun {
     CBaseWnd* ToolWindow(int id) const;
     // Settles, clicks the card and gives its tool window (null when none opened).
     CBaseWnd* OpenToolWindow(int id);
+    // Drops files onto the middle of the control named `target`, as the user drags them there.
+    bool DropOn(ui::Window& window, const std::wstring& target, const std::vector<std::wstring>& paths);
     // Advances the timer clock in steps of `stepMs`, settling after each.
     void Advance(int64_t totalMs, int64_t stepMs);
     // The next message box is recorded in `into` as "title|text" and closed with `button`.

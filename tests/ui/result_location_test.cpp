@@ -29,17 +29,11 @@ struct ResultCase {
 
 void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
-void DropInput(ProgramRun& run, CBaseWnd& window, const std::wstring& path) {
-    ui::UiPoint at;
-    ASSERT_TRUE(run.driver.CentreOf(window, L"upload_box", at));
-    ASSERT_TRUE(run.driver.DropFiles(window, {path}, at));
-}
-
 const ResultCase kResults[] = {
     {"AFile", 3,
      [](ProgramRun& run, CBaseWnd& window, const fs::path& folder, std::wstring& result, std::wstring& success) {
          uitest::WriteNumberedPdf((folder / "in.pdf").wstring(), 2);
-         DropInput(run, window, (folder / "in.pdf").wstring());
+         ASSERT_TRUE(run.DropOn(window, L"upload_box", {(folder / "in.pdf").wstring()}));
          result = (folder / "turned.pdf").wstring();
          run.driver.AnswerNextFileDialog({result});
          success = L"成功|旋转PDF完成,保存的文件为：" + result;
@@ -48,7 +42,7 @@ const ResultCase kResults[] = {
     {"AFolder", 2,
      [](ProgramRun& run, CBaseWnd& window, const fs::path& folder, std::wstring& result, std::wstring& success) {
          uitest::WriteNumberedPdf((folder / "in.pdf").wstring(), 2);
-         DropInput(run, window, (folder / "in.pdf").wstring());
+         ASSERT_TRUE(run.DropOn(window, L"upload_box", {(folder / "in.pdf").wstring()}));
          ASSERT_TRUE(run.driver.Type(window, L"page_edit", L"1"));
          fs::create_directories(folder / "parts");
          result = (folder / "parts").wstring();
@@ -59,7 +53,7 @@ const ResultCase kResults[] = {
     {"AFileShownOnConfirmation", 7,
      [](ProgramRun& run, CBaseWnd& window, const fs::path& folder, std::wstring& result, std::wstring& success) {
          uitest::WritePng((folder / "in.png").wstring(), 40, 30);
-         DropInput(run, window, (folder / "in.png").wstring());
+         ASSERT_TRUE(run.DropOn(window, L"upload_box", {(folder / "in.png").wstring()}));
          result = (folder / "pictures.pdf").wstring();
          run.driver.AnswerNextFileDialog({result});
          success = L"合并文件成功|合并PDF完成,保存的文件为：" + result;

@@ -38,9 +38,7 @@ TEST_F(ToolWindowPicturesTest, ScreenshotsOfTheToolWindowsWithAFile) {
             ASSERT_TRUE(run.ClickCard(shot.card));
             CBaseWnd* window = run.ToolWindow(shot.card);
             ASSERT_NE(window, nullptr);
-            ui::UiPoint at;
-            ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-            ASSERT_TRUE(run.driver.DropFiles(*window, {pdf}, at));
+            ASSERT_TRUE(run.DropOn(*window, L"upload_box", {pdf}));
             run.Settle();
             run.driver.WaitUntil([] { return false; }, 400);
             EXPECT_TRUE(run.driver.SavePicture(*window, base + "/" + shot.file));

@@ -63,9 +63,7 @@ TEST_F(WindowPicturesTest, ScreenshotsOfMainLoginUserInfoAndSplitWindows) {
         ASSERT_TRUE(run.ClickCard(2));
         CBaseWnd* split = run.ToolWindow(2);
         ASSERT_NE(split, nullptr);
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*split, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*split, {pdf}, at));
+        ASSERT_TRUE(run.DropOn(*split, L"upload_box", {pdf}));
         ASSERT_TRUE(run.driver.Type(*split, L"page_edit", L"1,3,6-8"));
         paint();
         EXPECT_TRUE(run.driver.SavePicture(*split, base + "/split-window.png"));

@@ -159,9 +159,7 @@ TEST_P(ToolCardTest, AsksChecksSavesAndFails) {
         EXPECT_EQ(boxes, (std::vector<std::wstring>{std::wstring(L"错误提示|") + tool.missingText}));
         EXPECT_TRUE(run.driver.FileDialogs().empty());
 
-        ui::UiPoint at;
-        ASSERT_TRUE(run.driver.CentreOf(*window, L"upload_box", at));
-        ASSERT_TRUE(run.driver.DropFiles(*window, {input.wstring()}, at));
+        ASSERT_TRUE(run.DropOn(*window, L"upload_box", {input.wstring()}));
         ASSERT_EQ(window->files.size(), 1u);
 
         // The dialog cancelled.

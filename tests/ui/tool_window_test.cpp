@@ -56,6 +56,11 @@ bool ToolWindowTest::DropOn(ui::Window& window, const std::wstring& target, cons
     return driver->CentreOf(window, target, centre) && driver->DropFiles(window, paths, centre);
 }
 
+bool ToolWindowTest::DropInTheMiddle(ui::Window& window, const std::wstring& path) {
+    const ui::UiSize size = window.GetClientSize();
+    return driver->DropFiles(window, {path}, {size.cx / 2, size.cy / 2});
+}
+
 void ToolWindowTest::RecordBoxes(size_t count, unsigned answer) {
     for (size_t i = 0; i < count; ++i) {
         driver->OnNextModal([this, answer](ui::Window& window) {

@@ -43,6 +43,8 @@ protected:
     void CloseWindow(ui::Window& window);
     // Drops files onto the middle of the control named `target`.
     bool DropOn(ui::Window& window, const std::wstring& target, const std::vector<std::wstring>& paths);
+    // Drops a file onto the middle of the window, wherever its controls are.
+    bool DropInTheMiddle(ui::Window& window, const std::wstring& path);
     // The next `count` message boxes are recorded in `boxes` and closed with `answer` (1 confirm).
     void RecordBoxes(size_t count = 1, unsigned answer = 1);
 
@@ -51,6 +53,22 @@ protected:
     std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<TestWorkerThread> worker;
     std::vector<ShownBox> boxes;
+};
+
+// A tool-window test with a window of kind `Wnd` shown before each test and closed after it.
+template <typename Wnd>
+class ShownWindowTest : public ToolWindowTest {
+protected:
+    void SetUp() override {
+        ToolWindowTest::SetUp();
+        ASSERT_TRUE(OpenWindow(window));
+    }
+    void TearDown() override {
+        CloseWindow(window);
+        ToolWindowTest::TearDown();
+    }
+
+    Wnd window;
 };
 
 // The boxes as readable text for failure messages.
