@@ -54,7 +54,9 @@ std::wstring MakeTempFilePath(const std::wstring& extension)
         return std::wstring();
     }
     std::string path;
-    const int fd = CreateTemporaryFile(AT_FDCWD, WideToUtf8(folder) + "/", "." + WideToUtf8(extension), path);
+    std::string suffix(1, '.');
+    suffix += WideToUtf8(extension);
+    const int fd = CreateTemporaryFile(AT_FDCWD, WideToUtf8(folder) + "/", suffix, path);
     if (fd < 0) {
         return std::wstring();
     }
