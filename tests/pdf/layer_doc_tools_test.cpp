@@ -1,6 +1,7 @@
 // Document tools of the object-level layer: graft numbers, the font cache, saving with the fixed
 // options (catalogue clean-up, encryption kept), new pages and the locked-document refusal.
 
+#include <ostream>
 #include <set>
 #include <stdexcept>
 
@@ -53,6 +54,9 @@ struct CatalogueCase {
     bool keepsCollection;
     const char* pageMode;  // expected /PageMode after saving, "" for none
 };
+
+// Named rather than dumped byte by byte (the padding between the fields is never written).
+void PrintTo(const CatalogueCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveCatalogue : public testing::TestWithParam<CatalogueCase> {};
 
