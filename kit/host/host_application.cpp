@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include "kit/base/string_util.h"
 #include "kit/host/host_images.h"
 #include "kit/host/host_window.h"
@@ -141,9 +143,14 @@ HostApplication::HostApplication(int& argc, char** argv) {
     // JSON or settings must not take a decimal comma from it.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt reads the font configuration when it first lays out a text; read meanwhile, while the
+    // program sets itself up, it is ready by then. Started once the environment and the locale
+    // are settled: reading them while they change is not safe.
+    m_fontSetup = std::thread([] { FcInit(); });
 }
 
 HostApplication::~HostApplication() {
+    if (m_fontSetup.joinable()) m_fontSetup.join();
     g_timer.reset();
     delete m_application;
 }

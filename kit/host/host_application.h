@@ -4,6 +4,7 @@
 // thread's timers on Qt's loop). UI thread only.
 
 #include <string>
+#include <thread>
 
 #include "kit/window/global_manager.h"
 
@@ -60,6 +61,7 @@ public:
 
 private:
     QApplication* m_application;
+    std::thread m_fontSetup;
 };
 
 }  // namespace ui
