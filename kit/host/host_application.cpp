@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
@@ -91,6 +93,53 @@ void InstallQtTranslations(const std::wstring& langFile) {
     QCoreApplication::installTranslator(loaded.get());
     translator = std::move(loaded);
 }
+
+}  // namespace
+
+namespace {
+
+// The side of the program's icon picture, from which the desktop scales what it shows.
+constexpr int kIconSide = 256;
+
+// The program's icon, drawn the first time a picture of it is asked for: the offscreen and
+// Wayland platforms never ask, X11 asks when it first shows a window. Until then it holds only
+// the picture's bytes. Once drawn it is the icon of that one picture at kIconSide pixels.
+class ProgramIconEngine : public QIconEngine {
+public:
+    explicit ProgramIconEngine(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("pz-program-icon"); }
+
+private:
+    ProgramIconEngine(const ProgramIconEngine&) = default;
+
+    const QIcon& Drawn() {
+        if (!m_drawn) {
+            m_drawn = true;
+            const QImage picture = PictureAtSize(m_bytes, QSize(kIconSide, kIconSide));
+            if (!picture.isNull()) m_icon = QIcon(QPixmap::fromImage(picture));
+            m_bytes.clear();
+        }
+        return m_icon;
+    }
+
+    QByteArray m_bytes;
+    bool m_drawn = false;
+    QIcon m_icon;
+};
 
 }  // namespace
 
@@ -190,8 +239,10 @@ void HostApplication::ShutdownKit() {
 
 void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
     const ResolvedPath path = GlobalManager::Instance().Resources().ResolveImage(picturePath, std::wstring());
-    const QImage picture = HostImageCache::Instance().Get(path, 0, QSize(256, 256));
-    if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    std::vector<uint8_t> data;
+    if (path.IsEmpty() || !GlobalManager::Instance().Resources().ReadFile(path, data)) return;
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine(
+        QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())))));
 }
 
 void HostApplication::SetDesktopEntryName(const std::string& name) {
