@@ -220,6 +220,7 @@ bool HostApplication::StartKit(const ResourceParam& param, std::string* error) {
     global.SetTextMeasurer(std::make_unique<QtTextMeasurer>());
     global.SetImageInfoLoader(std::make_unique<QtImageInfoLoader>());
     HostImageCache::Instance().Clear();
+    ForgetLaidOutTexts();
     if (!global.Startup(param, error)) return false;
     LoadFonts();
     InstallQtTranslations(param.langFile);
@@ -235,6 +236,7 @@ void HostApplication::ShutdownKit() {
     HostImageCache::Instance().Clear();
     GlobalManager::Instance().Shutdown();
     QFontDatabase::removeAllApplicationFonts();
+    ForgetLaidOutTexts();
 }
 
 void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
