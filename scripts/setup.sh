@@ -8,7 +8,7 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libfreetype-dev libharfbuzz-dev
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libsimpleini-dev libpng-dev
-  qt6-base-dev qt6-svg-dev
+  qt6-base-dev qt6-svg-dev libfontconfig-dev
   qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
   fonts-noto-cjk fonts-wqy-microhei
   libpugixml-dev libzip-dev zip

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include <fontconfig/fontconfig.h>
 
 #include "kit/base/string_util.h"
 #include "kit/host/host_images.h"
@@ -92,6 +96,53 @@ void InstallQtTranslations(const std::wstring& langFile) {
 
 }  // namespace
 
+namespace {
+
+// The side of the program's icon picture, from which the desktop scales what it shows.
+constexpr int kIconSide = 256;
+
+// The program's icon, drawn the first time a picture of it is asked for: the offscreen and
+// Wayland platforms never ask, X11 asks when it first shows a window. Until then it holds only
+// the picture's bytes. Once drawn it is the icon of that one picture at kIconSide pixels.
+class ProgramIconEngine : public QIconEngine {
+public:
+    explicit ProgramIconEngine(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Drawn().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("pz-program-icon"); }
+
+private:
+    ProgramIconEngine(const ProgramIconEngine&) = default;
+
+    const QIcon& Drawn() {
+        if (!m_drawn) {
+            m_drawn = true;
+            const QImage picture = PictureAtSize(m_bytes, QSize(kIconSide, kIconSide));
+            if (!picture.isNull()) m_icon = QIcon(QPixmap::fromImage(picture));
+            m_bytes.clear();
+        }
+        return m_icon;
+    }
+
+    QByteArray m_bytes;
+    bool m_drawn = false;
+    QIcon m_icon;
+};
+
+}  // namespace
+
 bool UsePortalDialogs(const PortalDialogProbe& probe) {
     const bool graphical = probe.platform.empty() || probe.platform.rfind("xcb", 0) == 0 ||
                            probe.platform.rfind("wayland", 0) == 0;
@@ -141,9 +192,14 @@ HostApplication::HostApplication(int& argc, char** argv) {
     // JSON or settings must not take a decimal comma from it.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt reads the font configuration when it first lays out a text; read meanwhile, while the
+    // program sets itself up, it is ready by then. Started once the environment and the locale
+    // are settled: reading them while they change is not safe.
+    m_fontSetup = std::thread([] { FcInit(); });
 }
 
 HostApplication::~HostApplication() {
+    if (m_fontSetup.joinable()) m_fontSetup.join();
     g_timer.reset();
     delete m_application;
 }
@@ -164,6 +220,7 @@ bool HostApplication::StartKit(const ResourceParam& param, std::string* error) {
     global.SetTextMeasurer(std::make_unique<QtTextMeasurer>());
     global.SetImageInfoLoader(std::make_unique<QtImageInfoLoader>());
     HostImageCache::Instance().Clear();
+    ForgetLaidOutTexts();
     if (!global.Startup(param, error)) return false;
     LoadFonts();
     InstallQtTranslations(param.langFile);
@@ -179,12 +236,15 @@ void HostApplication::ShutdownKit() {
     HostImageCache::Instance().Clear();
     GlobalManager::Instance().Shutdown();
     QFontDatabase::removeAllApplicationFonts();
+    ForgetLaidOutTexts();
 }
 
 void HostApplication::SetApplicationIcon(const std::wstring& picturePath) {
     const ResolvedPath path = GlobalManager::Instance().Resources().ResolveImage(picturePath, std::wstring());
-    const QImage picture = HostImageCache::Instance().Get(path, 0, QSize(256, 256));
-    if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    std::vector<uint8_t> data;
+    if (path.IsEmpty() || !GlobalManager::Instance().Resources().ReadFile(path, data)) return;
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine(
+        QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())))));
 }
 
 void HostApplication::SetDesktopEntryName(const std::string& name) {

@@ -4,6 +4,7 @@
 // thread's timers on Qt's loop). UI thread only.
 
 #include <string>
+#include <thread>
 
 #include "kit/window/global_manager.h"
 
@@ -49,7 +50,8 @@ public:
     static void ShutdownKit();
 
     // The picture (a path inside the theme, "public/logo.svg") the desktop shows for the
-    // program's windows; nothing changes when it cannot be read.
+    // program's windows; nothing changes when it cannot be read. It is drawn when the window
+    // system first asks for it; a picture that is read but does not decode gives empty pixmaps.
     static void SetApplicationIcon(const std::wstring& picturePath);
 
     // The desktop entry ("name.desktop") the desktop matches the program's windows with.
@@ -60,6 +62,7 @@ public:
 
 private:
     QApplication* m_application;
+    std::thread m_fontSetup;
 };
 
 }  // namespace ui

@@ -63,6 +63,17 @@ QImage RenderSvg(QSvgRenderer& renderer, QSize size) {
     return image;
 }
 
+bool FitsAsItIs(const QImage& natural, QSize deviceSize) {
+    return deviceSize.isEmpty() || (natural.width() <= deviceSize.width() && natural.height() <= deviceSize.height());
+}
+
+// A raster frame for `deviceSize`: as it is when it fits, else scaled down once here, which is
+// much cheaper than smoothing a large picture at every paint.
+QImage SizedFrame(const QImage& natural, QSize deviceSize) {
+    return FitsAsItIs(natural, deviceSize) ? natural
+                                           : natural.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 std::vector<QImage> DecodeFrames(const QByteArray& bytes) {
@@ -181,11 +192,8 @@ QImage HostImageCache::Get(const ResolvedPath& path, int frame, QSize deviceSize
         result = RenderSvg(*entry->svg, deviceSize);
     } else {
         const QImage& natural = entry->frames.at(static_cast<size_t>(index));
-        if (deviceSize.isEmpty() || (natural.width() <= deviceSize.width() && natural.height() <= deviceSize.height())) {
-            return natural;
-        }
-        // Scaling down once here is much cheaper than smoothing a large picture at every paint.
-        result = natural.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (FitsAsItIs(natural, deviceSize)) return natural;
+        result = SizedFrame(natural, deviceSize);
     }
     entry->sized = result;
     entry->sizedFrame = index;
@@ -193,6 +201,15 @@ QImage HostImageCache::Get(const ResolvedPath& path, int frame, QSize deviceSize
     Account(*entry);
     Trim(CacheKey(path));
     return result;
+}
+
+QImage PictureAtSize(const QByteArray& bytes, QSize deviceSize) {
+    if (LooksLikeSvg(bytes)) {
+        QSvgRenderer renderer(bytes);
+        return renderer.isValid() ? RenderSvg(renderer, deviceSize) : QImage();
+    }
+    const std::vector<QImage> frames = DecodeFrames(bytes);
+    return frames.empty() ? QImage() : SizedFrame(frames.front(), deviceSize);
 }
 
 bool QtImageInfoLoader::LoadInfo(const std::vector<uint8_t>& data, ImageInfo& info) const {

@@ -65,4 +65,8 @@ std::vector<QImage> DecodeFrames(const QByteArray& bytes);
 // True when the bytes look like an SVG document.
 bool LooksLikeSvg(const QByteArray& data);
 
+// The picture in `bytes` as HostImageCache::Get gives its first frame for `deviceSize`; a null
+// image when the bytes are no picture. Any thread.
+QImage PictureAtSize(const QByteArray& bytes, QSize deviceSize);
+
 }  // namespace ui

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "kit/control/combo.h"
 #include "kit/control/rich_edit.h"
@@ -166,61 +167,175 @@ void HostWindow::UpdateFrameMask() {
 
 // ---- painting
 
+namespace {
+
+// How far beyond a control's rectangle its painting may reach (pen widths, focus rings): a
+// control that near a piece of the window is painted for it too.
+constexpr int kPaintReach = 16;
+
+bool IsWhole(qreal value) { return std::abs(value - std::round(value)) < 1e-9; }
+
+QRect Inflated(const QRect& rect, int by) { return rect.adjusted(-by, -by, by, by); }
+
+UiRect ToUiRect(const QRect& rect) { return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}; }
+
+}  // namespace
+
+bool HostWindow::PaintsInPlace(QSize client, int radius, qreal dpr) const {
+    // Painting the content straight onto the widget gives the very pixels of painting it into a
+    // picture of its own and drawing that, when the content lands on whole device pixels and
+    // covers what lies under it: so a whole scale (and sizes it divides into whole pixels) and an
+    // opaque background. The round corners go their own way (PaintRoundCorners).
+    if (!IsWhole(m_margin * dpr) || !IsWhole(client.width() * dpr) || !IsWhole(client.height() * dpr)) return false;
+    if (WindowBackgroundColor().alpha() != 255) return false;
+    if (!m_shadow || radius <= 0) return true;
+    const int side = CornerSide(radius, dpr);
+    return 2 * side <= std::lround(client.width() * dpr) && 2 * side <= std::lround(client.height() * dpr);
+}
+
+int HostWindow::CornerSide(int radius, qreal dpr) {
+    // Every pixel the rounded outline crosses lies within the radius of a corner; two pixels
+    // more leave room for how the outline's curve is drawn.
+    return static_cast<int>(std::ceil(radius * dpr)) + 2;
+}
+
+void HostWindow::PaintContent(QPainter& painter, Window& window, const QRect& dirty, qreal dpr) {
+    painter.setClipRect(dirty);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(dirty, WindowBackgroundColor());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QtRender render(painter, dpr);
+    window.Paint(render, ToUiRect(dirty));
+    PaintFocus(painter, window);
+}
+
+void HostWindow::CutRoundCorners(QPainter& painter, QSize client, int radius) {
+    // What lies outside the rounded outline (within the painter's clip) becomes transparent, its
+    // edge smooth.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QPainterPath outside;
+    outside.addRect(QRectF(0, 0, client.width(), client.height()));
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(0, 0, client.width(), client.height()), radius, radius);
+    painter.fillPath(inside, Qt::black);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outside.subtracted(inside), Qt::transparent);
+}
+
 void HostWindow::paintEvent(QPaintEvent* e) {
     Window* window = KitWindow();
     if (!window) return;
     const qreal dpr = devicePixelRatioF();
     const QSize client = ClientSize();
     if (client.isEmpty()) return;
+    const int radius = window->GetRoundCorner();
+    if (PaintsInPlace(client, radius, dpr)) {
+        PaintInPlace(*window, e->region(), client, radius, dpr);
+        return;
+    }
+    PaintThroughBacking(*window, e->rect(), client, radius, dpr);
+}
+
+void HostWindow::PaintInPlace(Window& window, const QRegion& region, QSize client, int radius, qreal dpr) {
+    // The content is painted where it shows, over the shadow; only the round corners go through a
+    // picture.
+    m_backing = QImage();
+    QPainter painter(this);
+    PaintFrameShadow(painter, client, radius, dpr);
+    const QRect clientRect(QPoint(0, 0), client);
+    for (const QRect& rect : region) {
+        const QRect dirty = rect.translated(-m_margin, -m_margin).intersected(clientRect);
+        if (dirty.isEmpty()) continue;
+        painter.save();
+        painter.translate(m_margin, m_margin);
+        PaintContent(painter, window, dirty, dpr);
+        painter.restore();
+    }
+    if (m_shadow && radius > 0) PaintRoundCorners(painter, window, region, client, radius, dpr);
+    PaintPlainBorder(painter, radius);
+}
+
+void HostWindow::PaintRoundCorners(QPainter& painter, Window& window, const QRegion& region, QSize client,
+                                   int radius, qreal dpr) {
+    // Each corner is painted as on a picture of the whole content and cut round there, then laid
+    // over the shadow. The picture is never filled: only the corners' rows of it are touched.
+    QImage picture(client * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    const QRect clientRect(QPoint(0, 0), client);
+    const int side = CornerSide(radius, dpr);
+    const int width = picture.width();
+    const int height = picture.height();
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(width - side, 0), QPoint(0, height - side),
+                                 QPoint(width - side, height - side)}) {
+        // In window pixels, on whole device pixels.
+        const QRectF piece(corner.x() / dpr, corner.y() / dpr, side / dpr, side / dpr);
+        const QRectF onWidget = piece.translated(m_margin, m_margin);
+        if (!region.intersects(onWidget.toAlignedRect())) continue;
+        {
+            QPainter piecePainter(&picture);
+            piecePainter.setClipRect(piece);
+            piecePainter.setCompositionMode(QPainter::CompositionMode_Source);
+            piecePainter.fillRect(piece, WindowBackgroundColor());
+            piecePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            QtRender render(piecePainter, dpr);
+            window.Paint(render, ToUiRect(Inflated(piece.toAlignedRect(), kPaintReach).intersected(clientRect)));
+            PaintFocus(piecePainter, window);
+            piecePainter.setClipRect(piece);
+            CutRoundCorners(piecePainter, client, radius);
+        }
+        // The corner shows the shadow through where the content is cut away.
+        painter.save();
+        painter.setClipRect(onWidget);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(onWidget, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        PaintShadow(painter, m_shadowPart, client, radius);
+        painter.drawImage(onWidget, picture, QRectF(corner, QSizeF(side, side)));
+        painter.restore();
+    }
+}
+
+void HostWindow::PaintThroughBacking(Window& window, const QRect& eventRect, QSize client, int radius, qreal dpr) {
     if (m_backing.size() != client * dpr || m_backing.devicePixelRatio() != dpr) {
         m_backing = QImage(client * dpr, QImage::Format_ARGB32_Premultiplied);
         m_backing.setDevicePixelRatio(dpr);
         m_backingValid = false;
     }
-    QRect dirty = e->rect().translated(-m_margin, -m_margin).intersected(QRect(QPoint(0, 0), client));
+    QRect dirty = eventRect.translated(-m_margin, -m_margin).intersected(QRect(QPoint(0, 0), client));
     if (!m_backingValid) {
         dirty = QRect(QPoint(0, 0), client);
         m_backingValid = true;
     }
-    const int radius = window->GetRoundCorner();
     if (!dirty.isEmpty()) {
         QPainter painter(&m_backing);
-        painter.setClipRect(dirty);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(dirty, WindowBackgroundColor());
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        QtRender render(painter, dpr);
-        window->Paint(render, {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1});
-        PaintFocus(painter, *window);
+        PaintContent(painter, window, dirty, dpr);
         if (m_shadow && radius > 0) {
-            // Smooth round corners: what lies outside the rounded outline becomes transparent.
             painter.setClipping(false);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QPainterPath outside;
-            outside.addRect(QRectF(0, 0, client.width(), client.height()));
-            QPainterPath inside;
-            inside.addRoundedRect(QRectF(0, 0, client.width(), client.height()), radius, radius);
-            painter.fillPath(inside, Qt::black);
-            painter.setCompositionMode(QPainter::CompositionMode_Clear);
-            painter.fillPath(outside.subtracted(inside), Qt::transparent);
+            CutRoundCorners(painter, client, radius);
         }
     }
     QPainter painter(this);
-    if (m_shadow) {
-        if (m_shadowPart.isNull() || m_shadowFor != size() * dpr) {
-            m_shadowPart = ShadowPart(client, radius, dpr);
-            m_shadowFor = size() * dpr;
-        }
-        PaintShadow(painter, m_shadowPart, client, radius);
-    }
+    PaintFrameShadow(painter, client, radius, dpr);
     painter.drawImage(QPoint(m_margin, m_margin), m_backing);
-    if (!m_shadow) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(WindowBorderColor(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), radius, radius);
+    PaintPlainBorder(painter, radius);
+}
+
+void HostWindow::PaintFrameShadow(QPainter& painter, QSize client, int radius, qreal dpr) {
+    if (!m_shadow) return;
+    if (m_shadowPart.isNull() || m_shadowFor != size() * dpr) {
+        m_shadowPart = ShadowPart(client, radius, dpr);
+        m_shadowFor = size() * dpr;
     }
+    PaintShadow(painter, m_shadowPart, client, radius);
+}
+
+void HostWindow::PaintPlainBorder(QPainter& painter, int radius) {
+    if (m_shadow) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(WindowBorderColor(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), radius, radius);
 }
 
 void HostWindow::PaintFocus(QPainter& painter, Window& window) {

@@ -115,6 +115,20 @@ private:
     int SizeEdgesAt(const UiPoint& pt) const;
     // The focused edit's outline, and a ring around another focused control reached by keys.
     void PaintFocus(QPainter& painter, Window& window);
+    // Whether the content can be painted straight onto the widget (PaintInPlace) with the same
+    // pixels as through a picture of its own (PaintThroughBacking).
+    bool PaintsInPlace(QSize client, int radius, qreal dpr) const;
+    // The side, in device pixels, of the square at each corner that the round outline touches.
+    static int CornerSide(int radius, qreal dpr);
+    void PaintInPlace(Window& window, const QRegion& region, QSize client, int radius, qreal dpr);
+    void PaintRoundCorners(QPainter& painter, Window& window, const QRegion& region, QSize client, int radius,
+                           qreal dpr);
+    void PaintThroughBacking(Window& window, const QRect& eventRect, QSize client, int radius, qreal dpr);
+    // The background and the controls in `dirty` (window pixels) on a painter at the content's origin.
+    void PaintContent(QPainter& painter, Window& window, const QRect& dirty, qreal dpr);
+    static void CutRoundCorners(QPainter& painter, QSize client, int radius);
+    void PaintFrameShadow(QPainter& painter, QSize client, int radius, qreal dpr);
+    void PaintPlainBorder(QPainter& painter, int radius);
     void BeginMove(QMouseEvent* e);
 
     Window* m_window;
@@ -133,6 +147,7 @@ private:
     int m_eventDepth = 0;
     CursorType m_cursor = CursorType::Arrow;
     bool m_keyboardFocus = false;  // the focus last moved by Tab
+    // The content's picture, kept only where it cannot be painted in place (a fractional scale).
     QImage m_backing;
     bool m_backingValid = false;
     // The shadow's blurred part (ShadowPart) and the widget size in pixels it was made for.

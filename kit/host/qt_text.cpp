@@ -6,6 +6,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "kit/render/render.h"
 
@@ -75,19 +76,62 @@ QSizeF LayoutText(QTextLayout& layout, const QString& text, const QFont& font, q
     return {widest, y};
 }
 
+namespace {
+
+// Texts laid out at most; past it the kept ones are dropped and keeping starts over.
+constexpr size_t kMaxLaidOutTexts = 256;
+
+struct LaidOutKey {
+    QString text;
+    QString font;
+    qreal width;
+    unsigned format;
+    bool operator==(const LaidOutKey& other) const {
+        return width == other.width && format == other.format && text == other.text && font == other.font;
+    }
+};
+
+struct LaidOutKeyHash {
+    size_t operator()(const LaidOutKey& key) const {
+        return qHashMulti(0, key.text, key.font, key.width, key.format);
+    }
+};
+
+std::unordered_map<LaidOutKey, std::shared_ptr<const LaidOutText>, LaidOutKeyHash>& LaidOutTexts() {
+    static std::unordered_map<LaidOutKey, std::shared_ptr<const LaidOutText>, LaidOutKeyHash> texts;
+    return texts;
+}
+
+}  // namespace
+
+std::shared_ptr<const LaidOutText> LaidOut(const QString& text, const QFont& font, qreal width, unsigned format) {
+    auto& texts = LaidOutTexts();
+    // The key names the first family only; the fallbacks after it count too.
+    LaidOutKey key{text, font.key() + QLatin1Char('|') + font.families().join(QLatin1Char(',')), width, format};
+    if (const auto found = texts.find(key); found != texts.end()) return found->second;
+    auto laidOut = std::make_shared<LaidOutText>();
+    laidOut->size = LayoutText(laidOut->layout, text, font, width, format);
+    if (texts.size() >= kMaxLaidOutTexts) texts.clear();
+    texts.emplace(std::move(key), laidOut);
+    return laidOut;
+}
+
+void ForgetLaidOutTexts() { LaidOutTexts().clear(); }
+
 void PaintText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, unsigned format) {
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0) return;
     QString shown = text;
     if ((format & kTextEndEllipsis) && (format & kTextSingleLine)) {
         shown = QFontMetricsF(font).elidedText(PrepareText(text, format), Qt::ElideRight, rect.width());
     }
-    QTextLayout layout;
-    QSizeF size = LayoutText(layout, shown, font, rect.width(), format);
+    std::shared_ptr<const LaidOutText> laidOut = LaidOut(shown, font, rect.width(), format);
+    QSizeF size = laidOut->size;
     if ((format & kTextEndEllipsis) && !(format & kTextSingleLine) && size.height() > rect.height()) {
         // Keep the lines that fit and end the last of them with an ellipsis.
         const QString prepared = PrepareText(text, format);
         int lastStart = 0;
         qreal used = 0;
+        const QTextLayout& layout = laidOut->layout;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             if (i > 0 && used + line.height() > rect.height()) break;
@@ -96,7 +140,8 @@ void PaintText(QPainter& painter, const QRectF& rect, const QString& text, const
         }
         const QString tail = prepared.mid(lastStart).replace(QChar::LineSeparator, QLatin1Char(' '));
         shown = prepared.left(lastStart) + QFontMetricsF(font).elidedText(tail, Qt::ElideRight, rect.width());
-        size = LayoutText(layout, shown, font, rect.width(), format);
+        laidOut = LaidOut(shown, font, rect.width(), format);
+        size = laidOut->size;
     }
     qreal top = rect.top();
     if (format & kTextVCenter) top += (rect.height() - size.height()) / 2;
@@ -104,14 +149,13 @@ void PaintText(QPainter& painter, const QRectF& rect, const QString& text, const
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(font);
-    layout.draw(&painter, QPointF(rect.left(), top));
+    laidOut->layout.draw(&painter, QPointF(rect.left(), top));
     painter.restore();
 }
 
 UiSize QtTextMeasurer::MeasureText(const std::wstring& text, const FontInfo& font, int maxWidth, unsigned format) const {
     if (text.empty()) return {};
-    QTextLayout layout;
-    const QSizeF size = LayoutText(layout, ToQString(text), ToQFont(font), maxWidth > 0 ? maxWidth : 0, format);
+    const QSizeF size = LaidOut(ToQString(text), ToQFont(font), maxWidth > 0 ? maxWidth : 0, format)->size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 

@@ -28,6 +28,20 @@ QFont ToQFont(const FontInfo& font);
 // it is wider than the line), other text breaks at line feeds only. Returns the size taken.
 QSizeF LayoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width, unsigned format);
 
+// A text laid out by LayoutText, and the size it takes.
+struct LaidOutText {
+    QTextLayout layout;
+    QSizeF size;
+};
+
+// LayoutText's result for these arguments, kept for the next caller that asks the same: a
+// window lays its texts out to measure them, again when it is laid out anew, and again to paint
+// them. The texts laid out most recently are kept; they are dropped when the fonts change
+// (ForgetLaidOutTexts). UI thread only.
+std::shared_ptr<const LaidOutText> LaidOut(const QString& text, const QFont& font, qreal width, unsigned format);
+// Drops the kept texts; for when fonts are added or removed.
+void ForgetLaidOutTexts();
+
 // Paints text into `rect` with the alignment and ellipsis of `format`, clipped to the rectangle.
 void PaintText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, unsigned format);
 

@@ -97,7 +97,7 @@ bool PackResourceArchive(const std::string& source, const std::string& archive,
     const auto entry = static_cast<zip_uint64_t>(index);
     // Its entries are compressed already.
     if (zip_set_file_compression(packed.get(), entry, ZIP_CM_STORE, 0) != 0 ||
-        zip_file_set_encryption(packed.get(), entry, ZIP_EM_AES_256, password.c_str()) != 0) {
+        zip_file_set_encryption(packed.get(), entry, ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) {
         return Fail(error, std::string("cannot encrypt: ") + zip_strerror(packed.get()));
     }
     if (zip_close(packed.get()) != 0) return Fail(error, std::string("cannot write: ") + zip_strerror(packed.get()));

@@ -2,10 +2,12 @@
 // Packing a resource folder into the password-protected archive the program reads.
 //
 // The archive holds one entry, kPackedResourcesEntry: an ordinary zip of the resources,
-// encrypted as a whole with AES-256. A reader derives the key from the password once, for that
-// entry, and then reads every resource from the decrypted copy. (Each AES entry of a zip has a
-// salt of its own, so an archive of many encrypted entries costs a key derivation, a thousand
-// rounds of HMAC-SHA1, for every resource read.)
+// encrypted as a whole with the zip format's traditional password encryption (what `zip -P`
+// writes). A reader decrypts that entry once, checking it by its CRC, and then reads every
+// resource from the decrypted copy. The password is a deployment setting kept beside the
+// archive, so the encryption keeps the resources from casual reading and tells a wrong password
+// or a damaged archive; AES-256 would buy nothing more and costs a thousand rounds of HMAC-SHA1
+// and the set-up of OpenSSL at every start.
 
 #include <string>
 

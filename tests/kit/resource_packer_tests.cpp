@@ -1,5 +1,5 @@
-// The program's resource archive: packed as one encrypted entry, opened with one key
-// derivation however many resources are read.
+// The program's resource archive: packed as one entry under the zip format's traditional
+// password encryption, opened without a single key derivation however many resources are read.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ const ArchiveCase kArchiveCases[] = {
      [](const fs::path& base, const fs::path& archive) {
          return ui::PackResourceArchive(base.string(), archive.string(), kPassword);
      },
-     1},
+     0},
     // Each AES entry has a salt of its own: one derivation to check the password, then one
     // for every read. The counter's own check.
     {"AesEveryEntry",
@@ -96,8 +96,9 @@ TEST_P(PackedResources, KeyDerivationsForEveryResourceReadThrice) {
 INSTANTIATE_TEST_SUITE_P(Archives, PackedResources, ::testing::ValuesIn(kArchiveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The archive shows nothing of what it holds without the password: one entry, AES-256.
-TEST(PackResourceArchive, HoldsOneEntryEncryptedWithAes) {
+// The archive shows nothing of what it holds without the password: one entry, encrypted as
+// `zip -P` encrypts.
+TEST(PackResourceArchive, HoldsOneEntryEncryptedAsTheZipCommandDoes) {
     kittest::TempDir dir;
     kittest::WriteTestResources(dir.Path());
     kittest::WriteFile(dir.Path() / "resources" / "CMakeLists.txt", "# the build's own");
@@ -112,7 +113,7 @@ TEST(PackResourceArchive, HoldsOneEntryEncryptedWithAes) {
     zip_stat_init(&st);
     ASSERT_EQ(zip_stat_index(zip, 0, 0, &st), 0);
     EXPECT_STREQ(st.name, ui::kPackedResourcesEntry);
-    EXPECT_EQ(st.encryption_method, ZIP_EM_AES_256);
+    EXPECT_EQ(st.encryption_method, ZIP_EM_TRAD_PKWARE);
     EXPECT_EQ(zip_fopen_index(zip, 0, 0), nullptr) << "no password, no reading";
     zip_discard(zip);
 
@@ -133,7 +134,7 @@ TEST(PackResourceArchive, PackedEntryThatIsNoArchiveFailsCleanly) {
     zip_source_t* source = zip_source_buffer(zip, junk, sizeof(junk) - 1, 0);
     const zip_int64_t index = zip_file_add(zip, ui::kPackedResourcesEntry, source, 0);
     ASSERT_GE(index, 0);
-    ASSERT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, kPassword.c_str()), 0);
+    ASSERT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_TRAD_PKWARE, kPassword.c_str()), 0);
     ASSERT_EQ(zip_close(zip), 0);
 
     std::string error;
