@@ -123,29 +123,22 @@ QImage ThroughAPicture(ui::HostWindow& host, ui::Window& window) {
     return whole;
 }
 
-// Pixels where `expected` is opaque and `shown` (an opaque picture of the screen) differs from
-// it. The offscreen screen keeps a window's surface without an alpha channel, so what shows
-// through the shadow and the cut corners there is whatever the surface held before.
-int DifferingOpaquePixels(const QImage& shown, const QImage& expected) {
+// Pixels that differ between two pictures; -1 for pictures of different sizes. With
+// `onlyWhereExpectedIsOpaque`, `shown` is an opaque picture of the screen and only the pixels
+// where `expected` is opaque count: the offscreen screen keeps a window's surface without an alpha
+// channel, so what shows through the shadow and the cut corners there is whatever the surface
+// held before.
+int DifferingPixels(const QImage& shown, const QImage& expected, bool onlyWhereExpectedIsOpaque = false) {
     if (shown.size() != expected.size()) return -1;
-    const QImage x = shown.convertToFormat(QImage::Format_RGB32);
-    const QImage y = expected.convertToFormat(QImage::Format_ARGB32);
+    const QImage opaque = onlyWhereExpectedIsOpaque ? shown.convertToFormat(QImage::Format_RGB32) : shown;
+    const QImage x = opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int differing = 0;
     for (int row = 0; row < y.height(); ++row)
-        for (int column = 0; column < y.width(); ++column)
-            if (qAlpha(y.pixel(column, row)) == 255) differing += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
-    return differing;
-}
-
-// Pixels that differ between two pictures; -1 for pictures of different sizes.
-int DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int differing = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int column = 0; column < x.width(); ++column)
+        for (int column = 0; column < y.width(); ++column) {
+            if (onlyWhereExpectedIsOpaque && qAlpha(y.pixel(column, row)) != 255) continue;
             differing += x.pixel(column, row) != y.pixel(column, row) ? 1 : 0;
+        }
     return differing;
 }
 
@@ -174,7 +167,7 @@ TEST_P(WindowPaint, ShowsWhatPaintingThroughAPictureShowed) {
     driver->ProcessEvents();
     QScreen* screen = host->screen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(DifferingOpaquePixels(screen->grabWindow(host->winId()).toImage(), expected), 0);
+    EXPECT_EQ(DifferingPixels(screen->grabWindow(host->winId()).toImage(), expected, true), 0);
     window->Close();
     driver->ProcessEvents();
 }
