@@ -200,17 +200,9 @@ pair "images to PDF (40 JPEG)" "gs pdfwrite viewjpeg" "$out/i-ours.pdf" "$out/i-
 pair "image export (40)" "mutool extract" "$out/x-ours/" "$out/x-peer/" \
   "$bench" export-images "$in/pictures.pdf" "$out/x-ours" -- \
   env -C "$out/x-peer" mutool extract "$in/pictures.pdf"
-# Page numbers: our driver's mode and the mutool stamping script come with the page-number work;
-# until both are there the row runs a stand-in (a plain mutool clean on both sides) and says so.
-if [[ -f "$root/bench/stamp_page_numbers.js" ]] && { "$bench" 2>&1 || true; } | grep -q page-numbers; then
-  pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
-    "$bench" page-numbers "$in/book1000.pdf" "$out/p-ours.pdf" -- \
-    mutool run "$root/bench/stamp_page_numbers.js" "$in/book1000.pdf" "$out/p-peer.pdf"
-else
-  pair "page numbers (stand-in)" "stand-in: mutool clean" "$out/p-ours.pdf" "$out/p-peer.pdf" \
-    mutool clean "$in/book1000.pdf" "$out/p-ours.pdf" -- \
-    mutool clean "$in/book1000.pdf" "$out/p-peer.pdf"
-fi
+pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
+  "$bench" page-numbers "$in/book1000.pdf" "$out/p-ours.pdf" -- \
+  mutool run "$root/bench/stamp_page_numbers.js" "$in/book1000.pdf" "$out/p-peer.pdf"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 pair "start to first paint" "Qt hello world" "$work/none-a" "$work/none-b" \
   "$start" -- "$hello"
