@@ -56,6 +56,45 @@ mu::Object BlankPage(pdf_document* document, int index) {
     return page;
 }
 
+// Kids a node keeps at most once narrowed: a lookup steps over this many at each level.
+constexpr int kNarrowKids = 32;
+
+// Narrows `node` and the nodes below it (see NarrowPageTree); the tree is honest. The kids keep
+// their own /Parent: a page inherits along it, whatever node now lists the page.
+void Narrow(pdf_document* document, pdf_obj* node) {
+    pdf_obj* kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
+    int length = mu::Call(pdf_array_len, kids);
+    for (int i = 0; i < length; ++i) {
+        pdf_obj* kid = mu::Call(pdf_array_get, kids, i);
+        if (mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, kid, PDF_NAME(Type)), PDF_NAME(Pages)))
+            Narrow(document, kid);
+    }
+    // Each pass puts the node's kids into groups under it, until it holds few enough.
+    while (length > kNarrowKids) {
+        const mu::Object groups = mu::Own(pdf_new_array, document, length / kNarrowKids + 1);
+        for (int first = 0; first < length; first += kNarrowKids) {
+            const mu::Object made = mu::Own(pdf_new_dict, document, 4);
+            const mu::Object group = mu::Own(pdf_add_object, document, made.get());
+            const mu::Object grouped = mu::Own(pdf_new_array, document, kNarrowKids);
+            int64_t pages = 0;
+            for (int i = first; i < length && i < first + kNarrowKids; ++i) {
+                pdf_obj* kid = mu::Call(pdf_array_get, kids, i);
+                const bool isNode = mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, kid, PDF_NAME(Type)), PDF_NAME(Pages));
+                pages += isNode ? mu::Call(pdf_to_int64, mu::Call(pdf_dict_get, kid, PDF_NAME(Count))) : 1;
+                mu::Call(pdf_array_push, grouped.get(), kid);
+            }
+            mu::Call(pdf_dict_put, group.get(), PDF_NAME(Type), PDF_NAME(Pages));
+            mu::Call(pdf_dict_put, group.get(), PDF_NAME(Parent), node);
+            mu::Call(pdf_dict_put, group.get(), PDF_NAME(Kids), grouped.get());
+            mu::Call(pdf_dict_put_int, group.get(), PDF_NAME(Count), pages);
+            mu::Call(pdf_array_push, groups.get(), group.get());
+        }
+        mu::Call(pdf_dict_put, node, PDF_NAME(Kids), groups.get());
+        kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
+        length = mu::Call(pdf_array_len, kids);
+    }
+}
+
 }  // namespace
 
 PageTreeWalk WalkPageTree(pdf_document* document) {
@@ -129,4 +168,8 @@ bool MakePageTreeHonest(const mu::PdfDocument& document) {
     mu::Call(pdf_dict_put, root.get(), PDF_NAME(Kids), kids.get());
     mu::Call(pdf_dict_put_int, root.get(), PDF_NAME(Count), count);
     return true;
+}
+
+void NarrowPageTree(pdf_document* document) {
+    Narrow(document, mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages"));
 }

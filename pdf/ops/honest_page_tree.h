@@ -22,3 +22,11 @@ PageTreeWalk WalkPageTree(pdf_document* document);
 // as blank because its object is unreadable becomes a blank page of the size they show, and a
 // page object shown twice gets a copy. True when the tree was rebuilt.
 bool MakePageTreeHonest(const mu::PdfDocument& document);
+
+// Regroups, in memory only, every node of an honest tree (WalkPageTree) that holds more than a
+// few dozen kids into new nodes of at most that many below it. MuPDF 1.21 finds a page by
+// stepping from the root over every kid before it, level by level, so in the one-level trees it
+// writes itself, loading every page in turn took time in the square of the page count. Only /Kids
+// and /Count change: pages inherit along their own /Parent, which stays, so each page loads, or
+// fails to, as it did. For a document that is read and dropped, never one that is written.
+void NarrowPageTree(pdf_document* document);

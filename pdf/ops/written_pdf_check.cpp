@@ -110,7 +110,9 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     if (tree.pages != expected.pageCount)
         throw mu::Error(FZ_ERROR_GENERIC, "the written document lost pages");
     // Page by page through MuPDF's own lookup: its page-tree map (pdf_load_page_tree) leaks a
-    // reference to every page loaded while it is held in 1.21.
+    // reference to every page loaded while it is held in 1.21. Narrowed first, so that finding
+    // each page costs a few steps rather than one for every page before it.
+    NarrowPageTree(pdf);
     for (int index = 0; index < tree.pages; ++index) {
         try {
             mu::Own(fz_load_page, written.get(), index);

@@ -52,7 +52,8 @@ int PageRunErrors(const mu::Document& document, int index);
 WrittenPdfExpectation ExpectSamePages(const mu::PdfDocument& document);
 
 // Throws mu::Error unless `written` is a PDF with an honest page tree of `expected.pageCount`
-// pages that all load, whose sampled pages run with no more errors than allowed.
+// pages that all load, whose sampled pages run with no more errors than allowed. Regroups the
+// page tree of `written` in memory (NarrowPageTree): drop it after the check.
 void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectation& expected);
 
 // Writes `document` into `file` with `options` and checks what was written against the document

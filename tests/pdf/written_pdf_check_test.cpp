@@ -52,6 +52,22 @@ std::string Pages(int count, std::vector<int> garbled = {}, std::string kids = "
     return rawpdf::FileFromObjects(objects);
 }
 
+// The root's kids for `count` pages with page `replaced` (1-based) listed as object `by`.
+std::string KidsReplacing(int count, int replaced, int by) {
+    std::string kids;
+    for (int page = 1; page <= count; ++page)
+        kids += std::to_string(page == replaced ? by : 2 + page) + " 0 R ";
+    return kids;
+}
+
+// A node that is its own parent, and a page under it that cannot be loaded (what it inherits
+// never ends), drawing the content of page `contentOf` of `count`.
+std::vector<std::string> UnloadablePage(int count, int contentOf) {
+    const std::string node = std::to_string(3 + 2 * count);
+    return {"<< /Type /Pages /Parent " + node + " 0 R /Kids [] /Count 0 >>",
+            "<< /Type /Page /Parent " + node + " 0 R /Contents " + std::to_string(2 + count + contentOf) + " 0 R >>"};
+}
+
 struct Case {
     const char* name;
     std::string written;  // the bytes the save left
@@ -73,10 +89,13 @@ const Case kCases[] = {
     {"OnePageObjectTwiceInTheTree", Pages(3, {}, "3 0 R 3 0 R 5 0 R"), Pages(3), false},
     // Page 2 of 5 (no page whose content is run) inherits its box from a node that is its own
     // parent: it cannot be loaded.
-    {"PageThatDoesNotLoad",
-     Pages(5, {}, "3 0 R 14 0 R 5 0 R 6 0 R 7 0 R", "",
-           {"<< /Type /Pages /Parent 13 0 R /Kids [] /Count 0 >>", "<< /Type /Page /Parent 13 0 R /Contents 9 0 R >>"}),
-     Pages(5), false},
+    {"PageThatDoesNotLoad", Pages(5, {}, KidsReplacing(5, 2, 14), "", UnloadablePage(5, 2)), Pages(5), false},
+    // One node over many pages, as MuPDF writes them: the check finds each page through a
+    // regrouped tree, and a page is still found, loaded and inherits as it does in the file.
+    {"ManyPagesUnderOneNode", Pages(300), Pages(300), true},
+    {"PageThatDoesNotLoadAmongMany", Pages(300, {}, KidsReplacing(300, 77, 604), "", UnloadablePage(300, 77)),
+     Pages(300), false},
+    {"LastOfManyNoLongerDecodes", Pages(300, {300}), Pages(300), false},
     {"LostAPage", Pages(2), Pages(3), false},
 };
 
