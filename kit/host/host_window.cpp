@@ -259,19 +259,24 @@ void HostWindow::PaintInPlace(Window& window, const QRegion& region, QSize clien
 void HostWindow::PaintRoundCorners(QPainter& painter, Window& window, const QRegion& region, QSize client,
                                    int radius, qreal dpr) {
     // Each corner is painted as on a picture of the whole content and cut round there, then laid
-    // over the shadow. The picture is never filled: only the corners' rows of it are touched.
-    QImage picture(client * dpr, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(dpr);
+    // over the shadow. The picture is never filled: only the corners' rows of it are touched, and
+    // it is made only when a corner is to be painted, not for every paint of the window.
+    QImage picture;
     const QRect clientRect(QPoint(0, 0), client);
     const int side = CornerSide(radius, dpr);
-    const int width = picture.width();
-    const int height = picture.height();
+    const QSize pixels = client * dpr;
+    const int width = pixels.width();
+    const int height = pixels.height();
     for (const QPoint& corner : {QPoint(0, 0), QPoint(width - side, 0), QPoint(0, height - side),
                                  QPoint(width - side, height - side)}) {
         // In window pixels, on whole device pixels.
         const QRectF piece(corner.x() / dpr, corner.y() / dpr, side / dpr, side / dpr);
         const QRectF onWidget = piece.translated(m_margin, m_margin);
         if (!region.intersects(onWidget.toAlignedRect())) continue;
+        if (picture.isNull()) {
+            picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+        }
         {
             QPainter piecePainter(&picture);
             piecePainter.setClipRect(piece);
