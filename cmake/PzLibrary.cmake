@@ -35,7 +35,7 @@ function(pz_add_test name folder)
   target_compile_options(${name} PRIVATE ${PZ_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     PZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus/malformed")
+    PZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/data/malformed")
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(index RANGE ${last})
     set(test ${name}.shard-${index})

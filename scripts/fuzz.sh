@@ -12,13 +12,9 @@ seconds="${1:-60}"
 [[ -f build/asan/CMakeCache.txt ]] || cmake --preset asan >/dev/null
 cmake --build --preset fuzz
 
-corpus="${PZ_CORPUS_DIR:-$root/../shared/corpus/malformed}"
+# tests/data holds the damaged-PDF corpus (tests/data/malformed); libFuzzer reads seed folders
+# with their subfolders.
 pdf_seeds=("$root/tests/data")
-if [[ -d "$corpus" ]]; then
-  pdf_seeds+=("$corpus")
-else
-  echo "fuzz: no malformed-PDF corpus at $corpus; the PDF target starts from tests/data only" >&2
-fi
 
 # Files the targets write go to memory when it can be had (the settings target saves on every
 # input, and a disk would make it crawl), in a folder removed at the end.

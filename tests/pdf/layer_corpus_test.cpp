@@ -52,7 +52,8 @@ void RunFile(const fs::path& file, Tally& tally) {
 TEST(MalformedCorpusThroughTheLayer, ScanAndTextOnPageOneNeverCrash) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(PZ_CORPUS_DIR))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() &&
+            (entry.path().extension() == ".pdf" || entry.path().extension() == ".fuzz"))
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 600u);
