@@ -96,18 +96,9 @@ bool IsWebAddress(const std::string& url) {
     return !UrlPart(parsed.get(), CURLUPART_HOST).empty();
 }
 
-bool IsPrivateServiceAddress(const std::string& url) {
-    if (!IsWebAddress(url)) {
-        return false;
-    }
-    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return false;
-    }
-    if (UrlPart(parsed.get(), CURLUPART_SCHEME) == "https") {
-        return true;
-    }
-    std::string host = UrlPart(parsed.get(), CURLUPART_HOST);
+namespace {
+
+bool IsLoopbackHost(std::string host) {
     std::transform(host.begin(), host.end(), host.begin(),
                    [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     if (host == "localhost" || host == "[::1]") {
@@ -120,6 +111,34 @@ bool IsPrivateServiceAddress(const std::string& url) {
            std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3],
                        &tail) == 4 &&
            parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
+}
+
+// The parts of a web address; null for anything else.
+std::unique_ptr<CURLU, CurlUrlDeleter> ParseWebAddress(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        return nullptr;
+    }
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return nullptr;
+    }
+    return parsed;
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(const std::string& url) {
+    const auto parsed = ParseWebAddress(url);
+    return parsed && IsLoopbackHost(UrlPart(parsed.get(), CURLUPART_HOST));
+}
+
+bool IsPrivateServiceAddress(const std::string& url) {
+    const auto parsed = ParseWebAddress(url);
+    if (!parsed) {
+        return false;
+    }
+    return UrlPart(parsed.get(), CURLUPART_SCHEME) == "https" ||
+           IsLoopbackHost(UrlPart(parsed.get(), CURLUPART_HOST));
 }
 
 bool IsNewerVersion(const std::wstring& candidate, const std::wstring& running) {

@@ -17,6 +17,10 @@ bool IsWebAddress(const std::string& url);
 // out: the head picture's and the update's.
 bool IsPrivateServiceAddress(const std::string& url);
 
+// True for an http or https address whose host is a loopback address (localhost, 127.0.0.0/8 in
+// dotted decimal, ::1): requests there never leave the machine, so they never go through a proxy.
+bool IsLoopbackAddress(const std::string& url);
+
 // True when `candidate` is a newer dotted version than `running` ("1.0.10.0" > "1.0.9.0",
 // missing parts count as 0). Either text empty or not made of dot-separated decimal numbers:
 // false.

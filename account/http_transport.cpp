@@ -32,6 +32,11 @@ using HeaderSlist = std::unique_ptr<curl_slist, SlistDeleter>;
 void SetCommonOptions(CURL* handle, const std::string& url, const TransportLimits& limits,
                       size_t maxBytes) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // libcurl takes a proxy from http_proxy and the like; a request to this machine (the local
+    // stand-in service) would go to it, token and all, in the clear.
+    if (IsLoopbackAddress(url)) {
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    }
     // Addresses handed out by the service must not reach files or other protocols.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);

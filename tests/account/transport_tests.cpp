@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <chrono>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "account/account_requests.h"
 #include "account/curl_callbacks.h"
@@ -328,6 +333,116 @@ TEST_P(ServiceAddressTest, SignedRequestsGoOnlyOverHttpsOrToLoopback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ServiceAddressTest, ::testing::ValuesIn(kAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A proxy on this machine that only counts who connects to it, then hangs up.
+class CountingProxy {
+public:
+    CountingProxy() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 8) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            while (!stopping) {
+                pollfd waiting{listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 50) <= 0)
+                    continue;
+                const int connection = ::accept(listener, nullptr, nullptr);
+                if (connection >= 0) {
+                    ++connections;
+                    ::close(connection);
+                }
+            }
+        });
+    }
+    ~CountingProxy() {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+        if (listener >= 0)
+            ::close(listener);
+    }
+    CountingProxy(const CountingProxy&) = delete;
+    CountingProxy& operator=(const CountingProxy&) = delete;
+
+    int port = -1;
+    std::atomic<int> connections{0};
+
+private:
+    int listener = -1;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// Sets an environment variable (or unsets it for nullopt) and puts it back afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+struct ProxyCase {
+    const char* name;
+    const char* variable;  // where libcurl finds the proxy
+    const char* host;      // the service's loopback address
+};
+
+class LoopbackProxyTest : public AccountServiceTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+const ProxyCase kProxyCases[] = {
+    {"HttpProxyLoopbackAddress", "http_proxy", "127.0.0.1"},
+    {"HttpProxyLocalhost", "http_proxy", "localhost"},
+    {"AllProxyLoopbackAddress", "all_proxy", "127.0.0.1"},
+};
+
+// The local stand-in service is reached directly, whatever proxy the environment names: the
+// signed request and the picture download never go to the proxy.
+TEST_P(LoopbackProxyTest, RequestsToLoopbackNeverGoThroughAProxy) {
+    const ProxyCase& row = GetParam();
+    CountingProxy proxy;
+    ASSERT_GT(proxy.port, 0);
+    const ScopedVariable noProxy("no_proxy", std::nullopt);
+    const ScopedVariable noProxyUpper("NO_PROXY", std::nullopt);
+    const ScopedVariable named(row.variable, "http://127.0.0.1:" + std::to_string(proxy.port));
+    PlainHttpService plain;
+    ASSERT_GT(plain.port, 0);
+    DeploySettings settings;
+    settings.serviceBaseUrl = std::string("http://") + row.host + ":" + std::to_string(plain.port) + "/pelzorvin/";
+    settings.signSecret = secret;
+    OverrideDeploySettings(settings);
+
+    EXPECT_TRUE(PostLoginLog());
+    EXPECT_FALSE(DownloadLoginQrCode("STATE").empty());
+    EXPECT_EQ(plain.requests.load(), 2);
+    EXPECT_EQ(proxy.connections.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, LoopbackProxyTest, ::testing::ValuesIn(kProxyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
