@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_size_signal.h"
 #include "app/process_heap.h"
 #include "app/split_rule.h"
 #include "app/static_tables.h"
@@ -138,6 +139,7 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // As the program does at its start: the operations measured here are the program's.
     KeepFreedMemoryInProcess();
+    IgnoreFileSizeSignal();
     if (argc < 2)
         return Usage();
     try {
