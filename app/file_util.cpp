@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -464,11 +465,78 @@ bool WriteFileReplacing(const std::wstring& path, const std::string& bytes)
     if (fd < 0) {
         return false;
     }
-    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool filled = WriteAll(fd, bytes);
+    const bool written = SyncAndClose(fd) && filled;
+    if (!written || CurrentFileCalls().Rename(AT_FDCWD, temporary.c_str(), target.c_str(), 0) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    return true;
+    return SyncFolderEntry(AT_FDCWD, target);
+}
+
+namespace {
+
+FileCalls realFileCalls;
+std::atomic<FileCalls*> fileCalls{&realFileCalls};
+
+}  // namespace
+
+int FileCalls::Sync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int FileCalls::Close(int fd)
+{
+    return ::close(fd);
+}
+
+int FileCalls::Rename(int folder, const char* from, const char* to, unsigned flags)
+{
+    return ::renameat2(folder, from, folder, to, flags);
+}
+
+FileCalls& CurrentFileCalls()
+{
+    return *fileCalls.load();
+}
+
+void SetFileCalls(FileCalls* calls)
+{
+    fileCalls.store(calls != nullptr ? calls : &realFileCalls);
+}
+
+bool SyncAndClose(int fd)
+{
+    FileCalls& calls = CurrentFileCalls();
+    const bool synced = calls.Sync(fd) == 0;
+    const int error = errno;
+    // close can report a write that failed late (a network or a full file system).
+    const bool closed = calls.Close(fd) == 0;
+    if (!synced) {
+        errno = error;
+    }
+    return synced && closed;
+}
+
+bool SyncFolderEntry(int folder, const std::string& name)
+{
+    int own = folder;
+    if (folder == AT_FDCWD) {
+        const std::string parent = std::filesystem::path(name).parent_path().string();
+        own = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (own < 0) {
+            return false;
+        }
+    }
+    bool synced = CurrentFileCalls().Sync(own) == 0;
+    const int error = errno;
+    if (!synced && (error == EINVAL || error == ENOTSUP)) {
+        synced = true;
+    }
+    if (own != folder) {
+        ::close(own);
+    }
+    errno = error;
+    return synced;
 }

@@ -49,11 +49,36 @@ void SetTemporaryNameSource(std::function<std::string()> source);
 int CreateTemporaryFile(int folder, const std::string& prefix, const std::string& suffix,
                         std::string& name);
 
+// The calls that decide whether a written file survives a crash, gathered in one place so a
+// test can see the order they come in. The real ones unless a test set its own.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int Sync(int fd);   // fsync(2)
+    virtual int Close(int fd);  // close(2)
+    // renameat2(2) within the open folder `folder` (AT_FDCWD: names are paths); `flags` is 0 or
+    // RENAME_NOREPLACE.
+    virtual int Rename(int folder, const char* from, const char* to, unsigned flags);
+};
+FileCalls& CurrentFileCalls();
+// For tests: `calls` (borrowed) until nullptr puts the real ones back. Set while no file is
+// being written.
+void SetFileCalls(FileCalls* calls);
+
+// Writes the data of the file open as `fd` to the disk and closes it; false with errno set when
+// either fails (the descriptor is closed either way).
+bool SyncAndClose(int fd);
+// Writes the entry of the file `name` to the disk: its folder, the open folder `folder` itself
+// or, for AT_FDCWD, the folder of the path `name`. A file system that cannot sync a folder counts
+// as done. False with errno set otherwise.
+bool SyncFolderEntry(int folder, const std::string& name);
+
 // Reads a whole regular file into `bytes`; false (and `bytes` untouched) when it cannot be
 // opened or read, or is larger than `maxBytes`.
 bool ReadFileBytes(const std::wstring& path, std::string& bytes, size_t maxBytes);
 // Writes `bytes` to a temporary owner-only (0600) file in the same folder and renames it over
-// `path`, so readers see the old or the new content, never a mix. False on any failure (the
+// `path`, so readers see the old or the new content, never a mix, and a crash after success
+// leaves the new content (data and folder entry synced). False on any failure (the
 // temporary file is then removed and `path` is left as it was).
 bool WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 

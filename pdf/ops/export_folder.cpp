@@ -72,7 +72,7 @@ void ExportFolder::Make(const std::wstring& parent) {
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                 "the export folder was replaced");
     identity = {info.st_dev, info.st_ino};
-    if (::fchmod(fd, info.st_mode & 0777 & FolderModeBound(OutputModeBound({document}))) != 0)
+    if (::fchmod(fd, info.st_mode & 0777 & FolderModeBound(OutputModeBound({document}, info.st_gid))) != 0)
         ThrowErrno("cannot set the export folder's mode");
 }
 
@@ -118,6 +118,9 @@ ExportResult ExportFolder::Finish(int files) {
         spdlog::warn("the export folder was moved or replaced while the export ran");
         return {};
     }
+    // The pictures' names in the folder, then the folder's name in its parent.
+    if (!SyncFolderEntry(fd, ".") || !SyncFolderEntry(parentFd, leaf))
+        ThrowErrno("cannot sync the export folder");
     kept = true;
     return {ExportStatus::Written, path, files};
 }

@@ -5,7 +5,8 @@
 // Anyone who can write in the chosen folder can rename the new folder or swap its name for a
 // symbolic link while the export runs. So the folder is held open from its making on: every
 // picture is made, written and moved into place through that descriptor, never through the
-// folder's name, and a clean-up removes only what the export made.
+// folder's name, and a clean-up removes only what the export made. Nothing in the folder is ever
+// replaced: the folder held may, after all, be one of the user's that was renamed into place.
 
 #include <mutex>
 #include <string>
@@ -40,19 +41,22 @@ public:
     const std::wstring& Path() const { return path; }
 
     // Writes the picture `name` into the folder: `write(output)` fills a temporary file that is
-    // then moved into place. Throws what `write` throws, or std::system_error. Any thread.
+    // then moved into place, never over anything of that name. Throws what `write` throws, or
+    // std::system_error (std::errc::file_exists when the name is taken). Any thread.
     template <typename Write>
     void WriteFile(const std::string& name, Write&& write) {
         PendingFile file(fd, name, {document});
         write(file.Output());
-        file.Commit();
+        file.CommitWithoutReplacing();
         Made(name, file.Identity());
     }
 
     // Ends the export that wrote `files` pictures: Written (and the folder kept) when there is at
     // least one and the folder's name still leads to this folder; NothingToExport without
     // pictures; Failed when the folder was moved away or its name now leads elsewhere, since the
-    // user would be shown someone else's folder. Throws std::bad_alloc.
+    // user would be shown someone else's folder. The pictures' entries and the folder's own reach
+    // the disk before Written is given. Throws std::bad_alloc, or std::system_error when they
+    // cannot.
     ExportResult Finish(int files);
 
 private:

@@ -78,7 +78,7 @@ mode_t CurrentUmask() {
 mode_t DefaultFileMode() { return 0666 & ~CurrentUmask(); }
 
 bool RenameAtWithoutReplacing(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (CurrentFileCalls().Rename(folder, from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     // File systems without the flag: a hard link fails on a taken name just the same.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
@@ -99,18 +99,19 @@ fz_output* NewDescriptorOutput(fz_context* ctx, int fd) {
 
 }  // namespace
 
-mode_t OutputModeBound(const std::vector<std::wstring>& sources) {
+mode_t OutputModeBound(const std::vector<std::wstring>& sources, gid_t outputGroup) {
     mode_t bound = 0777;
     for (const std::wstring& source : sources) {
         struct stat info {};
         const bool seen = ::stat(WideToUtf8(source).c_str(), &info) == 0;
-        bound &= 0700 | (seen ? info.st_mode & 077 : 0);
+        const mode_t group = seen && info.st_gid == outputGroup ? 070 : 0;
+        bound &= 0700 | (seen ? info.st_mode & (group | 07) : 0);
     }
     return bound;
 }
 
 PendingFile::PendingFile(const std::wstring& target, const std::vector<std::wstring>& sources)
-    : folder(AT_FDCWD), target(target), targetName(WideToUtf8(target)), modeBound(OutputModeBound(sources)) {
+    : folder(AT_FDCWD), target(target), targetName(WideToUtf8(target)), sources(sources) {
     if (targetName.empty())
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), "empty output");
     const fs::path parent = fs::path(targetName).parent_path();
@@ -118,7 +119,7 @@ PendingFile::PendingFile(const std::wstring& target, const std::vector<std::wstr
 }
 
 PendingFile::PendingFile(int folder, const std::string& name, const std::vector<std::wstring>& sources)
-    : folder(folder), target(Utf8ToWide(name)), targetName(name), modeBound(OutputModeBound(sources)) {
+    : folder(folder), target(Utf8ToWide(name)), targetName(name), sources(sources) {
     if (targetName.empty() || targetName.find('/') != std::string::npos)
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not a file name");
     Create(std::string());
@@ -187,11 +188,16 @@ void PendingFile::ExpectOwnFile() const {
 
 void PendingFile::CloseFinished() {
     FinishWriting();
-    if (fd >= 0 && ::close(fd) != 0) {
-        fd = -1;
-        ThrowErrno("cannot finish output");
-    }
+    SyncData();
+}
+
+void PendingFile::SyncData() {
+    if (fd < 0)
+        return;
+    const int own = fd;
     fd = -1;
+    if (!::SyncAndClose(own))
+        ThrowErrno("cannot finish output");
 }
 
 void PendingFile::Commit() {
@@ -201,19 +207,27 @@ void PendingFile::Commit() {
     struct stat replaced {};
     const bool replacing = ::fstatat(folder, targetName.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
-    SetOutputMode(replacing ? replaced.st_mode & 0777 : DefaultFileMode());
-    if (::renameat(folder, tempName.c_str(), folder, targetName.c_str()) != 0)
+    SetOutputMode(replacing ? &replaced : nullptr);
+    // Data first, then the name: a crash never leaves the name on a file whose data never came.
+    SyncData();
+    if (CurrentFileCalls().Rename(folder, tempName.c_str(), targetName.c_str(), 0) != 0)
         ThrowErrno("cannot move output into place");
     committed = true;
+    if (!SyncFolderEntry(folder, targetName))
+        ThrowErrno("cannot sync the output's folder");
 }
 
 std::wstring PendingFile::CommitAsNew() {
     FinishWriting();
-    SetOutputMode(DefaultFileMode());
+    SetOutputMode(nullptr);
+    SyncData();
     for (unsigned n = 0; n < kFreeNameAttempts; ++n) {
         std::wstring name = n == 0 ? target : NumberedPath(target, n);
-        if (RenameAtWithoutReplacing(folder, tempName, WideToUtf8(name))) {
+        const std::string named = WideToUtf8(name);
+        if (RenameAtWithoutReplacing(folder, tempName, named)) {
             committed = true;
+            if (!SyncFolderEntry(folder, named))
+                ThrowErrno("cannot sync the output's folder");
             return name;
         }
         if (errno != EEXIST)
@@ -222,8 +236,16 @@ std::wstring PendingFile::CommitAsNew() {
     throw std::system_error(std::make_error_code(std::errc::file_exists), "no free output name");
 }
 
-void PendingFile::SetOutputMode(mode_t mode) {
-    mode &= modeBound & 0777;
+void PendingFile::CommitWithoutReplacing() {
+    FinishWriting();
+    SetOutputMode(nullptr);
+    SyncData();
+    if (!RenameAtWithoutReplacing(folder, tempName, targetName))
+        ThrowErrno(errno == EEXIST ? "the output's name is taken" : "cannot move output into place");
+    committed = true;
+}
+
+void PendingFile::SetOutputMode(const struct stat* replaced) {
     int own = fd;
     if (own < 0) {
         // Closed early: reopen without following a link and make sure it is still ours.
@@ -237,6 +259,18 @@ void PendingFile::SetOutputMode(mode_t mode) {
                                     "temporary output was replaced");
         }
     }
+    struct stat written {};
+    if (::fstat(own, &written) != 0) {
+        const int error = errno;
+        if (own != fd)
+            ::close(own);
+        throw std::system_error(error, std::generic_category(), "cannot check output");
+    }
+    // The group bits of a replaced file were meant for its group, not for the output's.
+    mode_t mode = DefaultFileMode();
+    if (replaced != nullptr)
+        mode = replaced->st_mode & (replaced->st_gid == written.st_gid ? 0777 : 0707);
+    mode &= OutputModeBound(sources, written.st_gid);
     const bool set = ::fchmod(own, mode) == 0;
     const int error = errno;
     if (own != fd)

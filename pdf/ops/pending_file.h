@@ -7,6 +7,7 @@
 // in a folder others can write to, a name can be swapped for a symbolic link at any moment.
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,17 +20,22 @@ struct FileIdentity {
     ino_t inode = 0;
 };
 
-// The permission bits an output made from `sources` may have at most: all of the owner's, and
-// for group and others only what every source gives them, so a copy of a private file is never
-// readable by more people than the file itself. A source that cannot be looked at counts as
-// owner-only. Throws only std::bad_alloc.
-mode_t OutputModeBound(const std::vector<std::wstring>& sources);
+// The permission bits an output of the group `outputGroup` made from `sources` may have at most:
+// all of the owner's, for others only what every source gives them, and for the group what every
+// source gives its group, only when that group is the output's (a source of another group gives
+// the output's group nothing). So a copy of a private file is never readable by more people than
+// the file itself. A source that cannot be looked at counts as owner-only. Throws only
+// std::bad_alloc.
+mode_t OutputModeBound(const std::vector<std::wstring>& sources, gid_t outputGroup);
 
 // Modes of outputs: the temporary file is owner-only (0600) while it is written. On commit the
 // output gets the permission bits of the regular file it replaces (a private file stays
-// private), else the default ones (0666 less the umask); never set-user-id, set-group-id or
-// sticky bits, never bits read through a symbolic link at the output's name, and never more
-// than OutputModeBound of its sources.
+// private; its group bits only when it was of the output's group), else the default ones (0666
+// less the umask); never set-user-id, set-group-id or sticky bits, never bits read through a
+// symbolic link at the output's name, and never more than OutputModeBound of its sources.
+//
+// A commit survives a crash: the file's data reaches the disk and its closing is checked before
+// it is moved into place, and its folder's entry reaches the disk after.
 class PendingFile {
 public:
     // Creates a fresh temporary file beside `target`; `sources` are the files the output is made
@@ -55,12 +61,16 @@ public:
     // that name is taken (even by a file made a moment ago), to the next free name
     // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
     std::wstring CommitAsNew();
+    // Moves the finished temporary file to the target's name only when nothing has that name;
+    // throws std::system_error (std::errc::file_exists when the name is taken) otherwise. The
+    // folder's entry is left to the caller to sync (see SyncFolderEntry), once for many files.
+    void CommitWithoutReplacing();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
     // by name), to check what was written; with `password` when one is given. Throws mu::Error.
     mu::Document OpenWritten(const char* password = nullptr);
 
-    // Finishes writing and gives the descriptor back early, for callers that hold many files
-    // until they commit them together. Throws std::system_error.
+    // Finishes writing, syncs the file's data and gives the descriptor back early, for callers
+    // that hold many files until they commit them together. Throws std::system_error.
     void CloseFinished();
 
     // Who the temporary file is, and after a commit the output.
@@ -71,14 +81,17 @@ private:
     void FinishWriting();
     bool IsOwnFile() const;
     void ExpectOwnFile() const;
-    void SetOutputMode(mode_t mode);
+    // `replaced`: the file at the target's name, whose bits are the output's when given.
+    void SetOutputMode(const struct stat* replaced);
+    // Syncs and closes the temporary file (once).
+    void SyncData();
 
     // Names are relative to `folder` (AT_FDCWD for a PendingFile made from a path).
     int folder;
     std::wstring target;
     std::string targetName;
     std::string tempName;
-    mode_t modeBound;
+    std::vector<std::wstring> sources;
     int fd = -1;
     // Who the temporary file is: its name is only trusted while it still names this file.
     FileIdentity identity;

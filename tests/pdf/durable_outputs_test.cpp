@@ -1,0 +1,256 @@
+// What a crash can leave of a save: every output's data reaches the disk and its closing is
+// checked before it takes its name, and its folder's entry reaches the disk after; an export
+// folder's own entry too. A power cut cannot be shown in a test, so the calls are watched in
+// their order. And inside an export folder nothing is ever replaced.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "pdf/ops/encrypt_file.h"
+#include "pdf/ops/export_folder.h"
+#include "pdf/ops/export_images.h"
+#include "pdf/ops/export_pages.h"
+#include "pdf/ops/split_file.h"
+#include "pdf_test_support.h"
+#include "tests/fixtures/raw_pdf.h"
+
+using namespace pdftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path an open descriptor names now.
+std::string PathOf(int fd) {
+    std::error_code error;
+    const fs::path named = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return error ? std::string() : named.string();
+}
+
+// A name relative to an open folder (or AT_FDCWD), as a path.
+std::string PathAt(int folder, const char* name) {
+    if (name[0] == '/' || folder == AT_FDCWD)
+        return fs::path(name).lexically_normal().string();
+    return (fs::path(PathOf(folder)) / name).lexically_normal().string();
+}
+
+std::string Parent(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+struct Call {
+    enum Kind { Sync, Close, Rename } kind;
+    std::string path;  // the file synced or closed, the file renamed
+    std::string to;    // a rename's new name
+};
+
+// The real calls, each one noted first; `beforeRename` runs before each rename.
+class RecordedCalls : public FileCalls {
+public:
+    RecordedCalls() { SetFileCalls(this); }
+    ~RecordedCalls() override { SetFileCalls(nullptr); }
+    RecordedCalls(const RecordedCalls&) = delete;
+    RecordedCalls& operator=(const RecordedCalls&) = delete;
+
+    // Pictures are written by several workers at once: one call at a time is noted and made.
+    int Sync(int fd) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({Call::Sync, PathOf(fd), {}});
+        return FileCalls::Sync(fd);
+    }
+    int Close(int fd) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({Call::Close, PathOf(fd), {}});
+        return FileCalls::Close(fd);
+    }
+    int Rename(int folder, const char* from, const char* to, unsigned flags) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({Call::Rename, PathAt(folder, from), PathAt(folder, to)});
+        if (beforeRename)
+            beforeRename(PathAt(folder, to));
+        return FileCalls::Rename(folder, from, to, flags);
+    }
+
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::function<void(const std::string& to)> beforeRename;
+};
+
+// The first call of `kind` on `path` from `start` on; calls.size() when there is none.
+size_t Find(const std::vector<Call>& calls, Call::Kind kind, const std::string& path, size_t start) {
+    for (size_t i = start; i < calls.size(); ++i)
+        if (calls[i].kind == kind && calls[i].path == path)
+            return i;
+    return calls.size();
+}
+
+std::string Describe(const std::vector<Call>& calls) {
+    std::string text;
+    for (const Call& call : calls) {
+        const char* kinds[] = {"sync ", "close ", "rename "};
+        text += kinds[call.kind] + call.path + (call.to.empty() ? "" : " -> " + call.to) + "\n";
+    }
+    return text;
+}
+
+// A two-page PDF built byte by byte, with a small grey picture on its first page.
+void WriteInput(const std::wstring& path) {
+    rawpdf::RawPdf pdf;
+    const int image = pdf.AddStream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        std::string(4, '\x80'));
+    pdf.AddContentPage("q 20 0 0 20 10 10 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
+    pdf.AddContentPage("");
+    pdf.Write(WideToUtf8(path));
+}
+
+struct SaveCase {
+    const char* name;
+    // Runs the save on `input` into the folder `out`; true on success.
+    bool (*run)(const std::wstring& input, const std::wstring& out);
+    // The outputs are pictures in a folder the save made: that folder's own entry is synced too.
+    bool madeFolder;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+const SaveCase kSaves[] = {
+    {"ReplacingAnOutput",
+     [](const std::wstring& input, const std::wstring& out) {
+         WriteText(out + L"/locked.pdf", "the earlier output");
+         return PdfEncryptFile(input, out + L"/locked.pdf", "pw");
+     },
+     false},
+    {"SplitIntoNewFiles",
+     [](const std::wstring& input, const std::wstring& out) {
+         std::vector<std::wstring> written;
+         return PdfSplitFile(input, SplitGroups{{1, 2, true}}, out, written) && written.size() == 2;
+     },
+     false},
+    {"ExportedImages",
+     [](const std::wstring& input, const std::wstring& out) {
+         return PdfExportImages(input, out).status == ExportStatus::Written;
+     },
+     true},
+    {"ExportedPages",
+     [](const std::wstring& input, const std::wstring& out) {
+         return PdfExportPagesAsImages(input, out).status == ExportStatus::Written;
+     },
+     true},
+    {"SettingsFile",
+     [](const std::wstring&, const std::wstring& out) { return WriteFileReplacing(out + L"/conf.dat", "[user]\n"); },
+     false},
+};
+
+class DurableSave : public testing::TestWithParam<SaveCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(DurableSave, DataThenNameThenFolderEntryReachTheDisk) {
+    const std::wstring input = folder.File(L"input.pdf");
+    WriteInput(input);
+    const std::wstring out = folder.File(L"out");
+    fs::create_directory(WideToUtf8(out));
+
+    RecordedCalls recorded;
+    ASSERT_TRUE(GetParam().run(input, out));
+    const std::vector<Call>& calls = recorded.calls;
+    const std::string log = Describe(calls);
+
+    size_t renames = 0;
+    for (size_t at = 0; at < calls.size(); ++at) {
+        if (calls[at].kind != Call::Rename)
+            continue;
+        ++renames;
+        const std::string& temporary = calls[at].path;
+        const std::string& output = calls[at].to;
+        const size_t synced = Find(calls, Call::Sync, temporary, 0);
+        const size_t closed = Find(calls, Call::Close, temporary, synced);
+        EXPECT_LT(synced, at) << output << " is named before its data is synced\n" << log;
+        EXPECT_LT(closed, at) << output << " is named before its closing is checked\n" << log;
+        const size_t entry = Find(calls, Call::Sync, Parent(output), at);
+        EXPECT_LT(entry, calls.size()) << "the folder entry of " << output << " is never synced\n" << log;
+        if (GetParam().madeFolder) {
+            EXPECT_LT(Find(calls, Call::Sync, Parent(Parent(output)), entry), calls.size())
+                << "the export folder's own entry is never synced\n"
+                << log;
+        }
+    }
+    EXPECT_GT(renames, 0u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, DurableSave, testing::ValuesIn(kSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the user's turns up under a picture's name in the export folder before the picture
+// takes it (the folder held may be one of the user's, renamed into the new folder's place): it
+// is kept, and the export fails rather than report a folder that is not all its own.
+struct ExportCase {
+    const char* name;
+    ExportResult (*run)(const std::wstring& pdf, const std::wstring& parent);
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+const ExportCase kExports[] = {
+    {"Images", [](const std::wstring& pdf, const std::wstring& parent) { return PdfExportImages(pdf, parent); }},
+    {"Pages",
+     [](const std::wstring& pdf, const std::wstring& parent) { return PdfExportPagesAsImages(pdf, parent); }},
+};
+
+class ExportNameTaken : public testing::TestWithParam<ExportCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(ExportNameTaken, TheUsersFileIsKeptAndTheExportFails) {
+    const std::wstring input = folder.File(L"input.pdf");
+    WriteInput(input);
+    const std::wstring parent = folder.File(L"out");
+    RecordedCalls recorded;
+    std::string taken;
+    recorded.beforeRename = [&taken](const std::string& to) {
+        if (!taken.empty())
+            return;
+        taken = to;
+        WriteText(Utf8ToWide(to), "the user's picture");
+    };
+
+    EXPECT_EQ(GetParam().run(input, parent).status, ExportStatus::Failed);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(ReadBytes(Utf8ToWide(taken)), "the user's picture");
+    for (const std::wstring& entry : ListFolder(Utf8ToWide(Parent(taken))))
+        EXPECT_EQ(Parent(taken) + "/" + WideToUtf8(entry), taken) << "nothing of the failed export is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportNameTaken, testing::ValuesIn(kExports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same through the folder itself: a name taken before the picture is written.
+TEST(ExportFolderName, TakenBeforeThePictureIsNeverReplaced) {
+    TempFolder folder;
+    const std::wstring document = folder.File(L"doc.pdf");
+    WriteText(document, "%PDF-1.4");
+    ExportFolder exportFolder(folder.File(L"out"), document);
+    const std::wstring picture = exportFolder.Path() + L"/5.png";
+    WriteText(picture, "the user's picture");
+    try {
+        exportFolder.WriteFile("5.png", [](fz_output* output) { mu::Call(fz_write_string, output, "exported"); });
+        ADD_FAILURE() << "the picture was written over the user's";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::file_exists);
+    }
+    EXPECT_EQ(ReadBytes(picture), "the user's picture");
+    EXPECT_EQ(ListFolder(exportFolder.Path()), std::vector<std::wstring>{L"5.png"}) << "no temporary file is left";
+}
+
+}  // namespace
