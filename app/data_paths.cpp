@@ -49,8 +49,9 @@ std::wstring GetCacheFolder(const std::string& name)
 
 std::wstring MakeTempFilePath(const std::wstring& extension)
 {
-    const std::wstring folder = MadeDataSubfolder(L"/cache/temp");
-    if (folder.empty()) {
+    const std::wstring run = GetRunCacheFolder();
+    const std::wstring folder = run.empty() ? std::wstring() : run + L"/temp";
+    if (folder.empty() || !EnsureDirectory(folder)) {
         return std::wstring();
     }
     std::string path;

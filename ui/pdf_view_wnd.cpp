@@ -6,11 +6,14 @@
 #include <mutex>
 #include <utility>
 
+#include <unistd.h>
+
 #include "app/data_paths.h"
 #include "app/dialogs.h"
 #include "app/file_util.h"
 #include "app/page_cache.h"
 #include "app/png_util.h"
+#include "app/text_util.h"
 #include "kit/control/box.h"
 #include "kit/control/button.h"
 #include "kit/control/progress.h"
@@ -278,8 +281,14 @@ void CPdfViewWnd::AddImage(bool signature) {
         // The signature's paper colour becomes transparent; a picture that cannot be made so
         // is placed as it is.
         const std::wstring target = MakeTempFilePath(L"png");
-        if (!target.empty() && RemoveImageBackground(chosen, target))
-            picture = target;
+        if (!target.empty()) {
+            if (RemoveImageBackground(chosen, target)) {
+                picture = target;
+                temporaryPictures.push_back(target);
+            } else {
+                ::unlink(WideToUtf8(target).c_str());
+            }
+        }
     }
     PlacedImage placed;
     placed.pageIndex = currentPage;
@@ -298,9 +307,18 @@ void CPdfViewWnd::AddImage(bool signature) {
     MakeFrame(placedImages.back());
 }
 
+CPdfViewWnd::~CPdfViewWnd() { RemoveTemporaryPictures(); }
+
+void CPdfViewWnd::RemoveTemporaryPictures() {
+    for (const std::wstring& picture : temporaryPictures)
+        ::unlink(WideToUtf8(picture).c_str());
+    temporaryPictures.clear();
+}
+
 void CPdfViewWnd::ClearFile() {
     RemoveFrames();
     placedImages.clear();
+    RemoveTemporaryPictures();
     currentPage = -1;
     documentMd5.clear();
     if (imageCtrl != nullptr)

@@ -30,6 +30,8 @@ struct PlacedImage {
 class CPdfViewWnd : public CBaseWnd {
 public:
     CPdfViewWnd() = default;
+    // Removes the window's temporary pictures.
+    ~CPdfViewWnd() override;
 
     std::wstring GetLayoutFile() const override;
     ui::Control* CreateCustomControl(const std::wstring& className) override;
@@ -41,8 +43,8 @@ public:
                             const std::vector<std::wstring>& pictures) override;
 
     bool ShowFileInfo(FileRecord& record) override;
-    // Also drops every picture placed, the page shown and the document's identity: nothing
-    // placed on one file is ever stamped on another.
+    // Also drops every picture placed (and the temporary copies made of signatures), the page
+    // shown and the document's identity: nothing placed on one file is ever stamped on another.
     void ClearFile() override;
 
     // Shows page `page` (0-based) with its pictures.
@@ -74,8 +76,11 @@ private:
     void RemoveFrames();
     // Hides the page view and shows `text` in a box when `text` is not empty.
     void ShowPageFailure(const std::wstring& text);
+    void RemoveTemporaryPictures();
 
     std::vector<PlacedImage> placedImages;
+    // The signatures' transparent copies this window made in the cache.
+    std::vector<std::wstring> temporaryPictures;
     int currentPage = -1;
     std::string documentMd5;
     ui::Control* loadingCtrl = nullptr;

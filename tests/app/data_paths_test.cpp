@@ -1,7 +1,11 @@
 #include "app/data_paths.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -68,16 +72,43 @@ TEST_F(DataPathsTest, CacheNamesCannotLeaveTheCache)
 
 TEST_F(DataPathsTest, TempFilePathIsNewEachTime)
 {
-    const std::regex shape(".*/pelzorvin/cache/temp/[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.png");
+    const std::regex shape(".*/pelzorvin/cache/run-[^/]+/temp/[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.png");
     std::set<std::wstring> seen;
     for (int i = 0; i < 20; ++i) {
         const std::wstring path = MakeTempFilePath(L"png");
         EXPECT_TRUE(std::regex_match(Narrow(path), shape)) << Narrow(path);
-        EXPECT_EQ(GetFileFolder(path), data.Wide("pelzorvin/cache/temp"));
+        EXPECT_EQ(GetFileFolder(path), GetRunCacheFolder() + L"/temp");
         seen.insert(path);
     }
     EXPECT_EQ(seen.size(), 20u);
-    EXPECT_TRUE(FolderExists(data.Wide("pelzorvin/cache/temp")));
+    EXPECT_TRUE(FolderExists(GetRunCacheFolder() + L"/temp"));
+}
+
+// A copy of the program that ends without cleaning up (it crashed, or was killed) after making a
+// temporary picture, then one that starts: nothing of the first is left in the cache.
+[[noreturn]] void ExitLeavingATemporaryPicture(const std::wstring& dataFolder)
+{
+    CAppContext::Instance().Init(TestEnvironment(dataFolder));
+    const std::wstring picture = MakeTempFilePath(L"png");
+    std::_Exit(picture.empty() || !FileExists(picture) ? 1 : 0);
+}
+
+TEST_F(DataPathsTest, TemporaryPicturesOfACopyThatEndedGoAtTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(ExitLeavingATemporaryPicture(data.Wide("pelzorvin")), testing::ExitedWithCode(0), "");
+    const std::filesystem::path cache = data.Path("pelzorvin/cache");
+    const auto files = [&cache] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+            if (!entry.is_directory())
+                found.push_back(entry.path().string());
+        return found;
+    };
+    ASSERT_EQ(files().size(), 1u) << "the ended copy's picture";
+
+    RemoveEndedPageCaches(data.Wide("pelzorvin"));
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(DataPathsTest, FoldersThatCannotBeMadeGiveEmptyPaths)

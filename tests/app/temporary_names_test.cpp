@@ -12,6 +12,7 @@
 
 #include "app/app_context.h"
 #include "app/data_paths.h"
+#include "app/page_cache.h"
 #include "app/png_util.h"
 #include "app/text_util.h"
 #include "png_test_io.h"
@@ -107,7 +108,7 @@ const Maker kMakers[] = {
          InitContext(temp);
          ASSERT_TRUE(WriteSmallPng(temp.Path("signature.png")));
      },
-     [](const TempFolder& temp) { return temp.Path("pelzorvin/cache/temp/PLANTED.png"); },
+     [](const TempFolder&) { return fs::path(WideToUtf8(GetRunCacheFolder())) / "temp/PLANTED.png"; },
      [](const TempFolder& temp) {
          const std::wstring path = MakeTempFilePath(L"png");
          return !path.empty() && RemoveImageBackground(temp.Wide("signature.png"), path) &&

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 #include <string>
 
 #include "app/app_context.h"
 #include "app/file_util.h"
+#include "app/text_util.h"
 #include "kit/control/box.h"
 #include "kit/control/label.h"
 #include "kit/control/virtual_list_box.h"
@@ -169,6 +173,57 @@ TEST_F(AddImageCardTest, ThumbnailsAFramePlacedByDraggingAndTheStampWhereItWasLe
     EXPECT_EQ(uitest::RenderedPixel(output, 0, 250, 100), kWhite);
     EXPECT_EQ(uitest::RenderedPixel(output, 1, 100, 100), kBlue);
     EXPECT_EQ(OperationLogs(), (std::vector<std::string>{"init/addImage/0", "open/addImage/1"}));
+}
+
+// The transparent copies of signatures live in the cache only while their window is open, and a
+// signature that cannot be made transparent leaves no empty copy behind.
+TEST_F(AddImageCardTest, SignatureCopiesGoWithTheirWindow) {
+    StartSignedIn("oPz-image-0002", "签名用户", false);
+    const std::wstring input = temp.Wide("form.pdf");
+    uitest::WriteMarkedPdf(input, SmallPages(1));
+    const std::wstring signature = temp.Wide("sign.png");
+    uitest::WriteSignaturePng(signature, 90, 60);
+    const std::wstring broken = temp.Wide("broken.png");
+    std::ofstream(WideToUtf8(broken)) << "no picture at all";
+    const std::filesystem::path cache = dataFolder / "cache";
+    // Every file in a "temp" folder anywhere in the cache.
+    const auto temporaryFiles = [&cache] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(cache, error), end; !error && it != end;
+             it.increment(error)) {
+            if (!it->is_directory() && it->path().parent_path().filename() == "temp")
+                found.push_back(it->path().string());
+        }
+        return found;
+    };
+
+    const int exitCode = RunProgram([&](ProgramRun& run) {
+        run.Settle();
+        ASSERT_TRUE(run.ClickCard(16));
+        auto* view = dynamic_cast<CPdfViewWnd*>(run.ToolWindow(16));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(run.DropOn(*view, L"upload_box", {input}));
+        run.Settle();
+        ASSERT_TRUE(AddPicture(run.driver, *view, L"add_sign_btn", signature));
+        ASSERT_EQ(view->GetPlacedImages().size(), 1u);
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{WideToUtf8(view->GetPlacedImages()[0].imagePath)});
+
+        std::wstring told;
+        run.driver.OnNextModal([&](ui::Window& box) {
+            told = TextOf(box, L"MessageText");
+            run.driver.Click(box, L"confirm_btn");
+        });
+        ASSERT_TRUE(AddPicture(run.driver, *view, L"add_sign_btn", broken));
+        run.Settle();
+        EXPECT_EQ(told, L"图片文件读取失败");
+        EXPECT_EQ(temporaryFiles().size(), 1u) << "no empty copy of the signature that could not be read";
+
+        ASSERT_TRUE(run.driver.Click(*view, L"cancel_btn"));
+        run.Settle();
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{}) << "the window is closed";
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 // ---- the window
