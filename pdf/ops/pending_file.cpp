@@ -201,6 +201,14 @@ void PendingFile::SyncData() {
 }
 
 void PendingFile::Commit() {
+    MoveOver(true);
+}
+
+void PendingFile::CommitUnsynced() {
+    MoveOver(false);
+}
+
+void PendingFile::MoveOver(bool durable) {
     FinishWriting();
     // A replaced file keeps its permissions (a private file stays private), read from the file at
     // the name itself: a link there says nothing about what the output may be.
@@ -209,11 +217,12 @@ void PendingFile::Commit() {
                            S_ISREG(replaced.st_mode);
     SetOutputMode(replacing ? &replaced : nullptr);
     // Data first, then the name: a crash never leaves the name on a file whose data never came.
-    SyncData();
+    if (durable)
+        SyncData();
     if (CurrentFileCalls().Rename(folder, tempName.c_str(), targetName.c_str(), 0) != 0)
         ThrowErrno("cannot move output into place");
     committed = true;
-    if (!SyncFolderEntry(folder, targetName))
+    if (durable && !SyncFolderEntry(folder, targetName))
         ThrowErrno("cannot sync the output's folder");
 }
 

@@ -57,6 +57,9 @@ public:
 
     // Moves the finished temporary file over the target. Throws std::system_error on failure.
     void Commit();
+    // The same without syncing anything, for files nobody misses after a crash (the page-picture
+    // cache, made afresh by every run): a sync costs more than drawing a thumbnail.
+    void CommitUnsynced();
     // Moves the finished temporary file to the target's name without replacing anything: when
     // that name is taken (even by a file made a moment ago), to the next free name
     // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
@@ -83,6 +86,7 @@ private:
     void ExpectOwnFile() const;
     // `replaced`: the file at the target's name, whose bits are the output's when given.
     void SetOutputMode(const struct stat* replaced);
+    void MoveOver(bool durable);
     // Syncs and closes the temporary file (once).
     void SyncData();
 

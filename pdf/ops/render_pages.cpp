@@ -102,7 +102,10 @@ public:
         }
         PendingFile picture(Picture(job), {document});
         SavePixmapAsPng(pixmap, picture.Output());
-        picture.Commit();
+        if (reuse)
+            picture.CommitUnsynced();
+        else
+            picture.Commit();
     }
     // How many of the pictures must be drawn, counting no further than `enough`.
     int CountToDraw(int enough) const {

@@ -101,14 +101,15 @@ std::string Describe(const std::vector<Call>& calls) {
     return text;
 }
 
-// A two-page PDF built byte by byte, with a small grey picture on its first page.
+// A two-page PDF built byte by byte, with a small grey picture on its first page and a square
+// drawn on its second.
 void WriteInput(const std::wstring& path) {
     rawpdf::RawPdf pdf;
     const int image = pdf.AddStream(
         "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
         std::string(4, '\x80'));
     pdf.AddContentPage("q 20 0 0 20 10 10 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
-    pdf.AddContentPage("");
+    pdf.AddContentPage("0 0 1 rg 10 10 50 50 re f");
     pdf.Write(WideToUtf8(path));
 }
 
