@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei
   libpugixml-dev libzip-dev zip
   libcpp-httplib-dev libssl-dev openssl
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool libxcb1-dev
   mupdf-tools qpdf ghostscript groff-base time
   clang-14 libclang-rt-14-dev
 )

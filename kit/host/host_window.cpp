@@ -37,10 +37,18 @@ std::vector<HostWindow*>& Registry() {
 
 QSize ToQSize(UiSize size) { return QSize(size.cx, size.cy); }
 
+// A window with an owner, and every modal one, is a dialog to Qt: only those are marked as
+// transient for their owner (WM_TRANSIENT_FOR on X11, the parent on Wayland), which keeps them
+// above it under the desktop's window manager. On X11 Qt makes an ownerless dialog transient for
+// the program as a whole, so such a modal box stays above all of the program's windows.
+Qt::WindowFlags FlagsFor(const HostWindow* owner, bool modal) {
+    return (owner || modal ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
+}
+
 }  // namespace
 
 HostWindow::HostWindow(Window& window, const WindowCreateParam& param, HostWindow* owner, bool modal)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
+    : QWidget(owner, FlagsFor(owner, modal)),
       m_window(&window),
       m_windowAlive(window.GetWeakFlag()),
       m_owner(owner),
@@ -451,7 +459,18 @@ void HostWindow::ShowDropList(Combo& combo) {
     m_dropList = new DropList(*this, combo);
 }
 
+void HostWindow::KeepAboveOwner() {
+    // Qt makes the window transient for its owner only when the owner's native window exists as
+    // this one's is made; an owner shown later would be missed.
+    if (!m_owner || !m_owner->windowHandle()) return;
+    create();
+    if (QWindow* native = windowHandle(); native && native->transientParent() != m_owner->windowHandle()) {
+        native->setTransientParent(m_owner->windowHandle());
+    }
+}
+
 void HostWindow::Show(ShowCommand command) {
+    if (command != ShowCommand::Hide) KeepAboveOwner();
     switch (command) {
         case ShowCommand::Show:
             show();

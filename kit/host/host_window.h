@@ -101,7 +101,14 @@ private:
     HostWindow(Window& window, const WindowCreateParam& param, HostWindow* owner, bool modal);
 
     QSize ClientSize() const;
+    // The first window of the chain of owners, and whether `window` is one of the owners.
+    const HostWindow* TopOwner() const;
+    bool IsOwnedBy(const HostWindow* window) const;
+    // The modal window that blocks this one now, or null.
+    HostWindow* BlockingModal() const;
     void ApplyWindowAttributes();
+    // Marks the native window as transient for the owner's.
+    void KeepAboveOwner();
     // A window whose layout sizes it by its content ("auto") takes that size now.
     void FitToContent();
     void UpdateFrameMask();

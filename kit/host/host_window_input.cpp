@@ -1,6 +1,7 @@
 // A host window's input: Qt's mouse, wheel, key, focus, tooltip, close and drop events turned into
 // the kit window's entry points.
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -112,6 +113,19 @@ bool HostWindow::event(QEvent* e) {
             }
             return true;
         }
+        case QEvent::WindowActivate:
+            // The user brought a window forward that a modal window blocks: the modal window
+            // comes to the top and takes the keys, as it would where owned windows are native.
+            if (HostWindow* modal = BlockingModal()) {
+                QMetaObject::invokeMethod(
+                    modal,
+                    [modal] {
+                        modal->raise();
+                        modal->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
         case QEvent::WindowDeactivate:
             // A press that loses its window (a popup or another window took over) ends without a click.
             if (Window* window = KitWindow(); window && window->GetPushedControl()) window->OnCaptureLost();
@@ -120,6 +134,27 @@ bool HostWindow::event(QEvent* e) {
             break;
     }
     return QWidget::event(e);
+}
+
+const HostWindow* HostWindow::TopOwner() const {
+    const HostWindow* top = this;
+    while (top->m_owner) top = top->m_owner;
+    return top;
+}
+
+bool HostWindow::IsOwnedBy(const HostWindow* window) const {
+    for (const HostWindow* owner = m_owner; owner; owner = owner->m_owner) {
+        if (owner == window) return true;
+    }
+    return false;
+}
+
+HostWindow* HostWindow::BlockingModal() const {
+    auto* modal = dynamic_cast<HostWindow*>(QApplication::activeModalWidget());
+    if (!modal || modal == this || !modal->isVisible() || IsOwnedBy(modal)) return nullptr;
+    // A window-modal run blocks the windows of its owner's family, an application-modal one all.
+    if (modal->windowModality() == Qt::WindowModal && modal->TopOwner() != TopOwner()) return nullptr;
+    return modal;
 }
 
 int HostWindow::SizeEdgesAt(const UiPoint& pt) const {

@@ -192,6 +192,11 @@ CursorType TestDriver::Cursor(Window& window) const {
     return host ? host->CurrentCursor() : CursorType::Arrow;
 }
 
+uint64_t TestDriver::NativeId(Window& window) const {
+    HostWindow* host = HostWindow::Of(&window);
+    return host && host->windowHandle() ? static_cast<uint64_t>(host->winId()) : 0;
+}
+
 bool TestDriver::CloseFromDesktop(Window& window) {
     HostWindow* host = HostWindow::Of(&window);
     if (!host) return false;

@@ -75,6 +75,8 @@ public:
     UiRect ScreenRect(Window& window) const;
     // The pointer shape the window shows now.
     CursorType Cursor(Window& window) const;
+    // The platform's identifier of the window (the X window on X11); 0 before it is shown.
+    uint64_t NativeId(Window& window) const;
     // The desktop asks the window to close (its close button, Alt+F4).
     bool CloseFromDesktop(Window& window);
 

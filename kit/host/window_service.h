@@ -39,9 +39,10 @@ struct WindowCreateParam {
 bool CreateNativeWindow(WindowImplBase& window, const WindowCreateParam& param);
 
 // Shows the window modally and returns the value it was closed with. Without an owner the box is
-// modal to the active window and centred over it. Posted tasks, timers and other windows' repaints
-// go on meanwhile (the run is a nested Qt loop). The window object stays the caller's. Returns
-// kCloseCommandValue when the layout cannot be built.
+// modal to the active window and centred over it. It stays above the windows it blocks; one of
+// them brought forward brings the box forward and gives it the keys. Posted tasks, timers and
+// other windows' repaints go on meanwhile (the run is a nested Qt loop). The window object stays
+// the caller's. Returns kCloseCommandValue when the layout cannot be built.
 unsigned RunModal(WindowImplBase& window, const WindowCreateParam& param);
 
 // Ends the UI thread's loop (the program's quit message). Does nothing without a running loop.
