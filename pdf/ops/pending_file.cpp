@@ -15,6 +15,7 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/memory_ceiling.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +197,7 @@ void PendingFile::CloseFinished() {
 
 void PendingFile::Commit() {
     FinishWriting();
+    mu::RefuseIfCeilingReached();
     // A replaced file keeps its permissions (a private file stays private), read from the file at
     // the name itself: a link there says nothing about what the output may be.
     struct stat replaced {};
@@ -209,6 +211,7 @@ void PendingFile::Commit() {
 
 std::wstring PendingFile::CommitAsNew() {
     FinishWriting();
+    mu::RefuseIfCeilingReached();
     SetOutputMode(DefaultFileMode());
     for (unsigned n = 0; n < kFreeNameAttempts; ++n) {
         std::wstring name = n == 0 ? target : NumberedPath(target, n);

@@ -14,6 +14,7 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/memory_ceiling.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/export_folder.h"
 #include "pdf/ops/pending_file.h"
@@ -155,9 +156,11 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
     std::atomic<bool> stop{false};
     std::string failure;
     int running = workerCount;
+    mu::MemoryAccount* const operation = mu::CurrentMemoryAccount();
 
     const auto work = [&] {
         try {
+            const mu::OperationMemory memory(operation);  // the workers share the render's ceiling
             const mu::IsolatedContext context(kWorkerStoreBytes);
             const mu::Document document = mu::OpenDocument(path);
             for (int job = next++; job < range.Total() && !stop; job = next++) {
