@@ -66,8 +66,8 @@ float ZoomWithinBudget(float zoom, fz_rect bounds) {
     const double width = static_cast<double>(bounds.x1) - bounds.x0;
     const double height = static_cast<double>(bounds.y1) - bounds.y0;
     // Rounding outward adds up to a pixel a side: shrinking a little more each time settles it.
-    float smaller = static_cast<float>(std::sqrt(static_cast<double>(mu::kPictureBudgetBytes / mu::kPictureBytesPerPixel) /
-                                                 (width * height)));
+    const double pixels = static_cast<double>(mu::kPictureBudgetBytes / mu::kPictureBytesPerPixel);
+    float smaller = static_cast<float>(std::sqrt(pixels / (width * height)));
     while (!fits(smaller) && smaller > 0)
         smaller *= 0.999f;
     return smaller;
