@@ -7,6 +7,7 @@
 
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
+#include "pdf/mu/document.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ PdfPageTools LoadPageTools(PdfDocTools& parent, int pno) {
     PdfPageTools tools;
     tools.parent = &parent;
     tools.page = mu::Own(pdf_load_page, parent.document.get(), pno);
+    mu::RefuseOversizedPage(&tools.page.get()->super);
     tools.number = pno;
     return tools;
 }

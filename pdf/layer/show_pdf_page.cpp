@@ -13,6 +13,7 @@
 #include "pdf/layer/resource_names.h"
 #include "pdf/layer/resource_scan.h"
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/document.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int PdfPageTools::ShowPdfPage(const fz_rect& rect, PdfDocTools& source, int pno,
     while (pno < 0 && count > 0)
         pno += count;
     mu::PdfPage sourcePage = mu::Own(pdf_load_page, source.document.get(), pno);
+    mu::RefuseOversizedPage(&sourcePage.get()->super);
     UpdateAppearances(sourcePage.get());
     const bool hasContents = mu::Call(pdf_dict_get, sourcePage.get()->obj, PDF_NAME(Contents)) != nullptr;
     if (!hasContents && PrintedAnnotations(sourcePage.get()).empty())

@@ -7,6 +7,7 @@
 
 #include "app/logger.h"
 #include "pdf/mu/error.h"
+#include "pdf/mu/memory_ceiling.h"
 
 namespace mu {
 namespace {
@@ -49,7 +50,7 @@ void FillStandardFontCache(fz_context* ctx) {
 // Never dropped: clones of threads that outlive static destruction still lean on it.
 fz_context* BaseContext() {
     static fz_context* base = [] {
-        fz_context* ctx = fz_new_context(nullptr, &kLocks, FZ_STORE_DEFAULT);
+        fz_context* ctx = fz_new_context(CeilingAllocator(), &kLocks, FZ_STORE_DEFAULT);
         if (ctx == nullptr)
             return ctx;
         InstallQuietSinks(ctx);
@@ -92,7 +93,7 @@ fz_context* Ctx() {
 }
 
 IsolatedContext::IsolatedContext(size_t storeBytes) {
-    own = fz_new_context(nullptr, nullptr, storeBytes);
+    own = fz_new_context(CeilingAllocator(), nullptr, storeBytes);
     if (own == nullptr)
         throw Error(FZ_ERROR_MEMORY, "cannot create a MuPDF context");
     InstallQuietSinks(own);

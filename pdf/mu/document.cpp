@@ -122,12 +122,36 @@ int CountPages(const Document& document) {
     return found;
 }
 
+namespace {
+
+// Beyond this many points a float no longer holds every whole point, and MuPDF's integer page
+// coordinates overflow well before 2^31 (a height of 2^31 is written back negative).
+constexpr float kLargestPageCoordinate = 16777216;  // 2^24
+
+bool CoordinateFits(float value) { return std::isfinite(value) && std::fabs(value) <= kLargestPageCoordinate; }
+
+}  // namespace
+
+void RefuseOversizedPage(fz_page* page) {
+    const fz_rect shown = Call(fz_bound_page, page);
+    fz_rect given = shown;
+    if (pdf_page* pdfPage = Call(pdf_page_from_fz_page, page)) {
+        fz_matrix ctm;
+        Call(pdf_page_transform, pdfPage, &given, &ctm);
+    }
+    for (const fz_rect& box : {shown, given})
+        for (const float value : {box.x0, box.y0, box.x1, box.y1, box.x1 - box.x0, box.y1 - box.y0})
+            if (!CoordinateFits(value))
+                throw Error(FZ_ERROR_GENERIC, "page size out of range");
+}
+
 Page LoadPage(const Document& document, int index) {
     // The claimed count is enough here: a page past the real ones fails to load by itself, and
     // the full count (a walk of the tree) at every page made drawing a book quadratic.
     if (index < 0 || index >= Call(fz_count_pages, document.get()))
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
     Page page = Own(fz_load_page, document.get(), index);
+    RefuseOversizedPage(page.get());
     CheckPageContent(page);
     return page;
 }

@@ -1,5 +1,6 @@
 #include "pdf/mu/picture_budget.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mu {
@@ -83,7 +84,120 @@ private:
     const unsigned char* end;
 };
 
+uint32_t Be32(const unsigned char* at) {
+    return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | uint32_t{at[3]};
+}
+
+// The size a JPEG 2000 codestream's SIZ marker gives: the reference grid less its offset.
+bool CodestreamSize(const unsigned char* data, size_t length, int64_t& width, int64_t& height) {
+    // SOC, then SIZ with its length, capabilities, Xsiz, Ysiz, XOsiz and YOsiz.
+    if (length < 22 || data[0] != 0xFF || data[1] != 0x4F || data[2] != 0xFF || data[3] != 0x51)
+        return false;
+    const int64_t right = Be32(data + 8);
+    const int64_t bottom = Be32(data + 12);
+    const int64_t left = Be32(data + 16);
+    const int64_t top = Be32(data + 20);
+    width = std::max<int64_t>(right - left, 0);
+    height = std::max<int64_t>(bottom - top, 0);
+    return true;
+}
+
+// Walks the boxes of a JP2 file from `at` to `end`, into the header superbox, taking the sizes the
+// image header and the codestream declare.
+void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width, int64_t& height, bool& found) {
+    while (end - at >= 8) {
+        uint64_t boxLength = Be32(at);
+        const uint32_t type = Be32(at + 4);
+        size_t headerLength = 8;
+        if (boxLength == 1) {
+            if (end - at < 16)
+                return;
+            boxLength = (uint64_t{Be32(at + 8)} << 32) | Be32(at + 12);
+            headerLength = 16;
+        }
+        const size_t left = static_cast<size_t>(end - at);
+        if (boxLength == 0 || boxLength > left)
+            boxLength = left;  // the last box runs to the end
+        if (boxLength < headerLength)
+            return;
+        const unsigned char* body = at + headerLength;
+        const size_t bodyLength = static_cast<size_t>(boxLength) - headerLength;
+        if (type == 0x6A703268) {  // 'jp2h'
+            JpxBoxes(body, body + bodyLength, width, height, found);
+        } else if (type == 0x69686472 && bodyLength >= 8) {  // 'ihdr': height, then width
+            height = std::max<int64_t>(height, Be32(body));
+            width = std::max<int64_t>(width, Be32(body + 4));
+            found = true;
+        } else if (type == 0x6A703263) {  // 'jp2c'
+            int64_t codeWidth = 0;
+            int64_t codeHeight = 0;
+            if (CodestreamSize(body, bodyLength, codeWidth, codeHeight)) {
+                width = std::max(width, codeWidth);
+                height = std::max(height, codeHeight);
+                found = true;
+            }
+        }
+        at += boxLength;
+    }
+}
+
+// The filters of stream dictionary `image` with their parameters, in order.
+template <typename Visit>
+void ForEachFilter(pdf_obj* image, Visit&& visit) {
+    pdf_obj* filter = Call(pdf_dict_geta, image, PDF_NAME(Filter), PDF_NAME(F));
+    pdf_obj* parms = Call(pdf_dict_geta, image, PDF_NAME(DecodeParms), PDF_NAME(DP));
+    if (Call(pdf_is_name, filter)) {
+        visit(filter, Call(pdf_is_array, parms) ? Call(pdf_array_get, parms, 0) : parms);
+        return;
+    }
+    for (int i = 0; i < Call(pdf_array_len, filter); ++i)
+        visit(Call(pdf_array_get, filter, i), Call(pdf_array_get, parms, i));
+}
+
+void CheckOneImageDecoding(pdf_obj* image) {
+    bool jpx = false;
+    ForEachFilter(image, [&jpx](pdf_obj* filter, pdf_obj* parms) {
+        if (Call(pdf_name_eq, filter, PDF_NAME(JPXDecode))) {
+            jpx = true;
+        } else if (Call(pdf_name_eq, filter, PDF_NAME(CCITTFaxDecode)) || Call(pdf_name_eq, filter, PDF_NAME(CCF))) {
+            // The decoder keeps two lines of /Columns pixels and makes /Rows of them.
+            pdf_obj* columns = Call(pdf_dict_get, parms, PDF_NAME(Columns));
+            const int64_t width = columns != nullptr ? Call(pdf_to_int64, columns) : 1728;
+            const int64_t rows = Call(pdf_to_int64, Call(pdf_dict_get, parms, PDF_NAME(Rows)));
+            if (width > 0 && !FitsPictureBudget(width, std::max<int64_t>(rows, 1)))
+                throw PictureTooLarge();
+        }
+    });
+    if (!jpx || !Call(pdf_is_stream, image))
+        return;
+    // The filters before JPXDecode are undone; the JPEG 2000 data itself is not decoded.
+    const Buffer data = Own(pdf_load_stream, image);
+    unsigned char* bytes = nullptr;
+    const size_t length = Call(fz_buffer_storage, data.get(), &bytes);
+    int64_t width = 0;
+    int64_t height = 0;
+    if (JpxDeclaredSize(bytes, length, width, height) && !FitsPictureBudget(width, height))
+        throw PictureTooLarge();
+}
+
 }  // namespace
+
+bool JpxDeclaredSize(const unsigned char* data, size_t length, int64_t& width, int64_t& height) {
+    width = 0;
+    height = 0;
+    if (CodestreamSize(data, length, width, height))
+        return true;
+    bool found = false;
+    JpxBoxes(data, data + length, width, height, found);
+    return found;
+}
+
+void CheckImageDecoding(pdf_obj* image) {
+    CheckOneImageDecoding(image);
+    for (pdf_obj* mask : {Call(pdf_dict_get, image, PDF_NAME(SMask)), Call(pdf_dict_get, image, PDF_NAME(Mask))})
+        if (Call(pdf_is_stream, mask))
+            CheckOneImageDecoding(mask);
+}
 
 bool FitsPictureBudget(int64_t width, int64_t height) {
     if (width < 0 || height < 0)
@@ -102,6 +216,14 @@ void CheckPictureData(const Buffer& data) {
         return;
     if (format == FZ_IMAGE_GIF) {
         GifFrames(bytes, length).Check();
+        return;
+    }
+    // MuPDF would decode a JPEG 2000 file whole to learn its size.
+    if (format == FZ_IMAGE_JPX) {
+        int64_t width = 0;
+        int64_t height = 0;
+        if (JpxDeclaredSize(bytes, length, width, height) && !FitsPictureBudget(width, height))
+            throw PictureTooLarge();
         return;
     }
     // The other decoders make one picture of the size the header gives (for a file of several

@@ -31,4 +31,16 @@ void CheckPictureData(const Buffer& data);
 // The same for the picture file at `utf8Path`; throws mu::Error when it cannot be read.
 void CheckPictureFile(const std::string& utf8Path);
 
+// Throws PictureTooLarge when decoding the PDF image object `image` (or its soft mask or mask)
+// takes more than the budget however small it is drawn: MuPDF decodes JPEG 2000 whole, at the
+// size its own header gives, and a CCITT fax decoder keeps lines as wide as its /Columns, whatever
+// /Width the image declares. Judged from the declared sizes, nothing decoded; the image's own
+// /Width and /Height are for the caller to judge (drawn small, a large image is decoded small).
+// Throws mu::Error when the image's data cannot be read.
+void CheckImageDecoding(pdf_obj* image);
+
+// The picture size a JPEG 2000 file or codestream declares (its image header box and its SIZ
+// marker: the larger of each side); false when `data` declares none.
+bool JpxDeclaredSize(const unsigned char* data, size_t length, int64_t& width, int64_t& height);
+
 }  // namespace mu

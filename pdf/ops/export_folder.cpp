@@ -11,6 +11,7 @@
 
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "pdf/mu/memory_ceiling.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ bool ExportFolder::IsAtItsName() const {
 }
 
 ExportResult ExportFolder::Finish(int files) {
+    mu::RefuseIfCeilingReached();  // the folder then goes with what it holds
     if (files <= 0)
         return {ExportStatus::NothingToExport, {}, 0};
     if (!IsAtItsName()) {

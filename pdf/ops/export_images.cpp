@@ -115,17 +115,14 @@ Picture DecodeImage(const mu::PdfDocument& pdf, pdf_obj* object) {
     return picture;
 }
 
-// Whether image object `object` can be decoded within the picture budget, judged from the size
-// it declares: its dictionary's, or for JPEG 2000 the codestream's own (MuPDF decodes that at
-// once when it loads the image).
+// Whether image object `object` can be decoded within the picture budget, judged from the sizes
+// it declares: its dictionary's, and those its decoders take on their own (export decodes the
+// image whole).
 bool ImageFitsPictureBudget(pdf_obj* object) {
-    if (mu::Call(pdf_is_jpx_image, object)) {
-        try {
-            mu::CheckPictureData(mu::Own(pdf_load_stream, object));
-        } catch (const mu::PictureTooLarge&) {
-            return false;
-        }
-        return true;
+    try {
+        mu::CheckImageDecoding(object);
+    } catch (const mu::PictureTooLarge&) {
+        return false;
     }
     const int width = mu::Call(pdf_to_int, mu::Call(pdf_dict_geta, object, PDF_NAME(Width), PDF_NAME(W)));
     const int height = mu::Call(pdf_to_int, mu::Call(pdf_dict_geta, object, PDF_NAME(Height), PDF_NAME(H)));

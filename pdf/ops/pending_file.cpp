@@ -15,6 +15,7 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/memory_ceiling.h"
 
 namespace fs = std::filesystem;
 
@@ -210,6 +211,7 @@ void PendingFile::CommitUnsynced() {
 
 void PendingFile::MoveOver(bool durable) {
     FinishWriting();
+    mu::RefuseIfCeilingReached();
     // A replaced file keeps its permissions (a private file stays private), read from the file at
     // the name itself: a link there says nothing about what the output may be.
     struct stat replaced {};
@@ -228,6 +230,7 @@ void PendingFile::MoveOver(bool durable) {
 
 std::wstring PendingFile::CommitAsNew() {
     FinishWriting();
+    mu::RefuseIfCeilingReached();
     SetOutputMode(nullptr);
     SyncData();
     for (unsigned n = 0; n < kFreeNameAttempts; ++n) {
@@ -247,6 +250,7 @@ std::wstring PendingFile::CommitAsNew() {
 
 void PendingFile::CommitWithoutReplacing() {
     FinishWriting();
+    mu::RefuseIfCeilingReached();
     SetOutputMode(nullptr);
     SyncData();
     if (!RenameAtWithoutReplacing(folder, tempName, targetName))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/memory_ceiling.h"
+#include "pdf/mu/picture_budget.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/export_folder.h"
 #include "pdf/ops/pending_file.h"
@@ -49,6 +52,25 @@ float Zoom(const PageRenderOptions& options, fz_rect bounds) {
     if (options.height > 0)
         return options.height / height;
     return options.scale > 0 ? options.scale : 1.0f;
+}
+
+// The zoom brought down, keeping the page's proportions, until its picture fits the picture
+// budget: a page can be 20,000 points a side, and the user expects its picture all the same.
+float ZoomWithinBudget(float zoom, fz_rect bounds) {
+    const auto fits = [bounds](float candidate) {
+        const fz_irect box = fz_round_rect(fz_transform_rect(bounds, fz_scale(candidate, candidate)));
+        return mu::FitsPictureBudget(int64_t{box.x1} - box.x0, int64_t{box.y1} - box.y0);
+    };
+    if (fits(zoom))
+        return zoom;
+    const double width = static_cast<double>(bounds.x1) - bounds.x0;
+    const double height = static_cast<double>(bounds.y1) - bounds.y0;
+    // Rounding outward adds up to a pixel a side: shrinking a little more each time settles it.
+    const double pixels = static_cast<double>(mu::kPictureBudgetBytes / mu::kPictureBytesPerPixel);
+    float smaller = static_cast<float>(std::sqrt(pixels / (width * height)));
+    while (!fits(smaller) && smaller > 0)
+        smaller *= 0.999f;
+    return smaller;
 }
 
 // Pictures in the data folder's cache are named after their content's size and reused; a
@@ -130,7 +152,7 @@ void DrawJob(const mu::Document& document, const PageRange& range, int job, cons
         return;
     const mu::Page page = mu::LoadPage(document, range.PageIndex(job));
     const fz_rect bounds = mu::BoundDrawablePage(page);
-    const float zoom = Zoom(options, bounds);
+    const float zoom = ZoomWithinBudget(Zoom(options, bounds), bounds);
     const mu::Pixmap pixmap =
         mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom), mu::Call(fz_device_rgb), 0);
     range.Write(job, pixmap);
@@ -158,9 +180,11 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
     std::atomic<bool> stop{false};
     std::string failure;
     int running = workerCount;
+    mu::MemoryAccount* const operation = mu::CurrentMemoryAccount();
 
     const auto work = [&] {
         try {
+            const mu::OperationMemory memory(operation);  // the workers share the render's ceiling
             const mu::IsolatedContext context(kWorkerStoreBytes);
             const mu::Document document = mu::OpenDocument(path);
             for (int job = next++; job < range.Total() && !stop; job = next++) {

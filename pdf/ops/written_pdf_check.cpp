@@ -115,7 +115,7 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     NarrowPageTree(pdf);
     for (int index = 0; index < tree.pages; ++index) {
         try {
-            mu::Own(fz_load_page, written.get(), index);
+            mu::RefuseOversizedPage(mu::Own(fz_load_page, written.get(), index).get());
         } catch (const mu::Error& error) {
             if (error.Code() == FZ_ERROR_MEMORY)
                 throw;

@@ -26,7 +26,7 @@ std::string Deflated(const std::string& data) {
                                      reinterpret_cast<const unsigned char*>(data.data()), data.size(),
                                      FZ_DEFLATE_DEFAULT);
     std::string bytes(reinterpret_cast<const char*>(packed), length);
-    std::free(packed);
+    mu::Call(fz_free, static_cast<void*>(packed));
     return bytes;
 }
 

@@ -47,6 +47,29 @@ std::string PngDeclaring(int side) {
     return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", rows) + PngChunk("IEND", "");
 }
 
+std::string Be16(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+
+// A JPEG 2000 codestream whose SIZ marker declares `width` x `height` grey pixels past an offset of
+// `left`, `top`, with its coding defaults and no picture data.
+std::string J2kDeclaring(uint32_t width, uint32_t height, uint32_t left = 0, uint32_t top = 0) {
+    std::string siz = std::string("\xFF\x4F\xFF\x51", 4) + Be16(41) + Be16(0) + Be32(left + width) + Be32(top + height) +
+                      Be32(left) + Be32(top) + Be32(left + width) + Be32(top + height) + Be32(0) + Be32(0) + Be16(1) +
+                      std::string("\x07\x01\x01", 3);
+    const std::string cod = std::string("\xFF\x52", 2) + Be16(12) + std::string("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x00", 10);
+    const std::string qcd = std::string("\xFF\x5C", 2) + Be16(4) + std::string("\x40\x40", 2);
+    return siz + cod + qcd + std::string("\xFF\xD9", 2);
+}
+
+std::string Box(const char* type, const std::string& body) { return Be32(static_cast<uint32_t>(body.size() + 8)) + type + body; }
+
+// A JP2 file: signature, file type, a header whose image header box declares `width` x `height`,
+// then `codestream`.
+std::string Jp2(uint32_t width, uint32_t height, const std::string& codestream) {
+    const std::string ihdr = Box("ihdr", Be32(height) + Be32(width) + Be16(1) + std::string("\x07\x07\x00\x00", 4));
+    return Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Box("ftyp", std::string("jp2 ") + Be32(0) + "jp2 ") +
+           Box("jp2h", ihdr) + Box("jp2c", codestream);
+}
+
 struct PictureCase {
     const char* name;
     const char* fileName;
@@ -59,6 +82,7 @@ const PictureCase kOverBudget[] = {
     {"GifFramesOverTheBudgetTogether", "frames.gif", [] { return GifWithFrames(1000, 1000, 80); }},
     {"GifScreenOverTheBudget", "screen.gif", [] { return GifWithFrames(9000, 1, 1); }},
     {"Png20000Square", "large.png", [] { return PngDeclaring(20000); }},
+    {"Jp2Declaring20000Square", "large.jp2", [] { return Jp2(20000, 20000, J2kDeclaring(20000, 20000)); }},
 };
 
 void PrintTo(const PictureCase& row, std::ostream* os) { *os << row.name; }
@@ -168,8 +192,31 @@ const std::string kSmallGrey = ImageObject(4, 4, "/ColorSpace /DeviceGray /BitsP
 const std::string kHugeRgb = ImageObject(20000, 20000, "/ColorSpace /DeviceRGB /BitsPerComponent 8");
 const std::string kHugeMask = ImageObject(65000, 65000, "/ImageMask true /BitsPerComponent 1");
 
+// An image declared 10 x 10 whose data is `data` under `filter`.
+std::string SmallImageOf(const std::string& filter, const std::string& data) {
+    return "<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8 " +
+           filter + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+const std::string kWideFax = ImageObject(10, 10, "/ImageMask true /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                                                 "/DecodeParms << /K -1 /Columns 2000000000 >>");
+const std::string kTallFax = ImageObject(10, 10, "/ImageMask true /BitsPerComponent 1 /Filter [/CCITTFaxDecode] "
+                                                 "/DecodeParms [<< /K -1 /Columns 10000 /Rows 10000 >>]");
+const std::string kLargeCodestream = SmallImageOf("/Filter /JPXDecode", J2kDeclaring(20000, 20000));
+const std::string kLargeJp2 =
+    SmallImageOf("/Filter /JPXDecode", Jp2(20000, 20000, J2kDeclaring(20000, 20000)));
+const std::string kLargeSoftMask = "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                                   "/BitsPerComponent 8 /SMask 6 0 R /Length 4 >>\nstream\n\x00\x00\x00\x00\nendstream";
+
 const ExportCase kExports[] = {
     {"HugeImageBesideASmallOne", {kSmallGrey, kHugeRgb}, ExportStatus::Written, 1, 1},
+    {"FaxLinesWiderThanTheBudget", {kSmallGrey, kWideFax}, ExportStatus::Written, 1, 1},
+    {"FaxRowsOverTheBudget", {kTallFax, kSmallGrey}, ExportStatus::Written, 1, 1},
+    {"JpxCodestreamOverTheBudget", {kSmallGrey, kLargeCodestream}, ExportStatus::Written, 1, 1},
+    {"Jp2HeaderOverTheBudget", {kLargeJp2, kSmallGrey}, ExportStatus::Written, 1, 1},
+    // Object 6 is the soft mask of object 5: both are left out, the one as itself, the other as
+    // what decoding it would take.
+    {"JpxSoftMaskOverTheBudget", {kSmallGrey, kSmallGrey, kLargeSoftMask, kLargeCodestream}, ExportStatus::Written, 2, 2},
     {"OnlyHugeImages", {kHugeRgb, kHugeMask}, ExportStatus::NothingToExport, 0, 2},
     {"HugeOneBitMask", {kHugeMask, kSmallGrey}, ExportStatus::Written, 1, 1},
 };
@@ -196,6 +243,50 @@ TEST_P(ExportOverBudget, LeavesTheImageOutAndCountsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportOverBudget, testing::ValuesIn(kExports),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct JpxSizeCase {
+    const char* name;
+    std::string bytes;
+    bool declared;
+    int64_t width;
+    int64_t height;
+};
+
+const JpxSizeCase kJpxSizes[] = {
+    {"Codestream", J2kDeclaring(300, 200), true, 300, 200},
+    {"CodestreamWithAnOffset", J2kDeclaring(90, 45, 10, 5), true, 90, 45},
+    {"Jp2", Jp2(300, 200, J2kDeclaring(300, 200)), true, 300, 200},
+    {"Jp2WhoseCodestreamIsLarger", Jp2(10, 10, J2kDeclaring(30000, 20)), true, 30000, 20},
+    {"Jp2WhoseHeaderIsLarger", Jp2(40000, 30, J2kDeclaring(10, 10)), true, 40000, 30},
+    {"Jp2WithAnEightByteLength",
+     Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Be32(1) + "jp2c" + Be32(0) +
+         Be32(static_cast<uint32_t>(J2kDeclaring(70000, 1).size() + 16)) + J2kDeclaring(70000, 1),
+     true, 70000, 1},
+    {"Jp2WhoseLastBoxRunsToTheEnd", Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Be32(0) + "jp2c" + J2kDeclaring(64, 32),
+     true, 64, 32},
+    {"TruncatedCodestream", J2kDeclaring(300, 200).substr(0, 15), false, 0, 0},
+    {"BoxLongerThanTheDataIsReadToTheEnd", Be32(4000) + "jp2h" + Box("ihdr", Be32(5) + Be32(6)), true, 6, 5},
+    {"NoJpegTwoThousand", "not a picture at all", false, 0, 0},
+};
+
+void PrintTo(const JpxSizeCase& row, std::ostream* os) { *os << row.name; }
+
+class JpxHeader : public testing::TestWithParam<JpxSizeCase> {};
+
+TEST_P(JpxHeader, GivesTheSizeItDeclares) {
+    const JpxSizeCase& row = GetParam();
+    int64_t width = -1;
+    int64_t height = -1;
+    const auto* data = reinterpret_cast<const unsigned char*>(row.bytes.data());
+    EXPECT_EQ(mu::JpxDeclaredSize(data, row.bytes.size(), width, height), row.declared);
+    if (row.declared) {
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpxHeader, testing::ValuesIn(kJpxSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

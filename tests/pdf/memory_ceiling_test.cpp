@@ -1,0 +1,103 @@
+// What MuPDF holds for one operation stays under one ceiling, however the file leads it there: an
+// operation that would pass it fails with its failure result and writes nothing, and the next
+// operation works as before.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "app/text_util.h"
+#include "hostile_operations.h"
+#include "operation_suites.h"
+#include "pdf/mu/memory_ceiling.h"
+#include "pdf/ops/export_images.h"
+#include "pdf_test_support.h"
+#include "tests/fixtures/raw_pdf.h"
+
+using namespace pdftest;
+
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Deflates `data` whole.
+std::string Deflate(const std::string& data) {
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::string out(length, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("compress2");
+    out.resize(length);
+    return out;
+}
+
+// A page that shows text in MuPDF's own Helvetica (a CFF program) with `paddingMegabytes` MB of
+// zero bytes after the program, which MuPDF reads whole wherever the page is drawn or the file is
+// rewritten; the font still reads well. With `imageSide`, an image object of that many grey pixels
+// a side that no page draws (image export decodes it whole).
+std::string PdfWithLargeFont(size_t paddingMegabytes, int imageSide) {
+    int length = 0;
+    const unsigned char* helvetica = mu::Call(fz_lookup_base14_font, "Helvetica", &length);
+    std::string program(reinterpret_cast<const char*>(helvetica), static_cast<size_t>(length));
+    program.resize(program.size() + paddingMegabytes * kMiB, '\0');
+    rawpdf::RawPdf pdf;
+    const int file = pdf.AddStream("/Subtype /Type1C /Filter /FlateDecode", Deflate(program));
+    const int descriptor = pdf.Add("<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] "
+                                   "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 " +
+                                   rawpdf::RawPdf::Ref(file) + " >>");
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 65 "
+                             "/Widths [667] /FontDescriptor " +
+                             rawpdf::RawPdf::Ref(descriptor) + " >>");
+    pdf.AddContentPage("BT /F0 12 Tf 20 100 Td (A) Tj ET", "<< /Font << /F0 " + rawpdf::RawPdf::Ref(font) + " >> >>");
+    const size_t pixels = static_cast<size_t>(imageSide) * static_cast<size_t>(imageSide);
+    pdf.AddStream("/Type /XObject /Subtype /Image /Width " + std::to_string(imageSide) + " /Height " +
+                      std::to_string(imageSide) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                  Deflate(std::string(pixels, '\0')));
+    return pdf.Bytes();
+}
+
+std::vector<OperationCase> EveryOperation() {
+    std::vector<OperationCase> rows = HostileOperations();
+    rows.push_back({"ExportImages", [](auto& in, auto& folder) {
+                        return PdfExportImages(in, folder.Path()).status == ExportStatus::Written;
+                    }});
+    return rows;
+}
+
+// The ceiling lowered to 24 MB: a font of 32 MB and an image of 25 MB pass it, a plain page does not.
+constexpr size_t kLoweredCeiling = 24 * kMiB;
+
+class OperationPastTheCeiling : public testing::TestWithParam<OperationCase> {};
+
+TEST_P(OperationPastTheCeiling, FailsWithNothingWrittenAndTheNextOneWorks) {
+    TempFolder folder;
+    WriteSeal(folder);
+    const std::wstring input = folder.File(L"large.pdf");
+    WriteText(input, PdfWithLargeFont(32, 5000));
+    const std::wstring sound = folder.File(L"sound.pdf");
+    rawpdf::RawPdf plain;
+    const int image = plain.AddStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                      "/BitsPerComponent 8",
+                                      std::string(4, '\x80'));
+    plain.AddContentPage("q 100 0 0 100 20 20 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
+    plain.Write(WideToUtf8(sound));
+    TempFolder next;
+    WriteSeal(next);
+    {
+        const mu::MemoryCeilingForTest lowered(kLoweredCeiling);
+        ExpectRefusedWithNothingWritten(GetParam(), input, folder);
+        // The same operation goes on to work, under the same ceiling, on a file within it.
+        EXPECT_TRUE(GetParam().run(sound, next));
+    }
+    // And at the real ceiling the large file is no trouble.
+    TempFolder after;
+    WriteSeal(after);
+    ExpectDoneWithinBounds(GetParam(), input, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OperationPastTheCeiling, testing::ValuesIn(EveryOperation()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
