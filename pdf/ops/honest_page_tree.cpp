@@ -127,6 +127,8 @@ bool MakePageTreeHonest(const mu::PdfDocument& document) {
     const int objects = mu::Call(pdf_xref_len, doc);
     for (int i = 0; i < count; ++i) {
         pdf_obj* found = index.Page(i);
+        // A page written directly in /Kids has no number: like a page listed again, it is written
+        // as an object of its own, which the written-file check asks of every kid.
         const int number = mu::Call(pdf_is_indirect, found) ? mu::Call(pdf_to_num, found) : 0;
         const bool fresh = number > 0 && number < objects && used.insert(number).second;
         if (!mu::Call(pdf_is_dict, found)) {
