@@ -182,7 +182,10 @@ pdf_write_options PdfDocTools::PrepareSave(const std::string& ownerPassword,
     options.do_compress_images = 1;
     options.do_compress_fonts = 0;
     options.do_decompress = 0;
-    options.do_garbage = 4;
+    // Unused objects go and the rest are renumbered; objects that read alike are not merged here
+    // (MuPDF 1.21 compares every object with every other one for that): see
+    // pdf/ops/alike_objects.h.
+    options.do_garbage = 2;
     options.do_linear = 0;
     options.do_clean = 1;
     options.do_sanitize = 1;
