@@ -56,6 +56,7 @@ fonts_pages="$(mutool info "$in/fonts-book.pdf" | awk '/^Pages:/ { print $2 }')"
 "$bench" make "$in/book.pdf" 200 1
 "$bench" make "$in/book500.pdf" 500 2
 "$bench" make "$in/book1000.pdf" 1000 3
+"$bench" make "$in/book10000.pdf" 10000 4
 merge_inputs=()
 for i in $(seq 1 20); do
   "$bench" make "$in/part$i.pdf" 100 $((100 + i))
@@ -63,6 +64,9 @@ for i in $(seq 1 20); do
 done
 # The 500-page book with every stream stored plainly, for the compressors to work on.
 mutool clean -d "$in/book500.pdf" "$in/book500-plain.pdf"
+# The same at 1000 and 10,000 pages, for the growth with the page count.
+mutool clean -d "$in/book1000.pdf" "$in/book1000-plain.pdf"
+mutool clean -d "$in/book10000.pdf" "$in/book10000-plain.pdf"
 # The 1000-page book encrypted by qpdf, for decryption.
 qpdf --encrypt "$password" "$password" 256 -- "$in/book1000.pdf" "$in/book1000-locked.pdf"
 # 40 photographs-like pictures: pages of the typeset book drawn by Ghostscript as JPEGs.
@@ -180,10 +184,20 @@ pair "crop 500 (redrawn)" "mutool run: sets /CropBox" "$out/c-ours.pdf" "$out/c-
 pair "2x2 per sheet 1000" "mutool draw -F pdf" "$out/n-ours.pdf" "$out/n-peer.pdf" \
   "$bench" nup "$out/n-ours.pdf" 2 2 "$in/book1000.pdf" -- \
   mutool draw -q -F pdf -o "$out/n-peer.pdf" "$in/book1000.pdf"
+pair "2x2 per sheet 10000" "mutool draw -F pdf" "$out/n-ours.pdf" "$out/n-peer.pdf" \
+  "$bench" nup "$out/n-ours.pdf" 2 2 "$in/book10000.pdf" -- \
+  mutool draw -q -F pdf -o "$out/n-peer.pdf" "$in/book10000.pdf"
 pair "compress 500 plain" "qpdf --recompress-flate" "$out/z-ours.pdf" "$out/z-peer.pdf" \
   "$bench" compress "$in/book500-plain.pdf" "$out/z-ours.pdf" -- \
   qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
     "$in/book500-plain.pdf" "$out/z-peer.pdf"
+# Rows at 1000 and 10,000 pages: work that grows faster than the pages shows in their ratio.
+for pages in 1000 10000; do
+  pair "compress $pages plain" "qpdf --recompress-flate" "$out/z-ours.pdf" "$out/z-peer.pdf" \
+    "$bench" compress "$in/book$pages-plain.pdf" "$out/z-ours.pdf" -- \
+    qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
+      "$in/book$pages-plain.pdf" "$out/z-peer.pdf"
+done
 pair "compress 500 plain" "gs pdfwrite /ebook" "$out/z-ours.pdf" "$out/z-peer.pdf" \
   "$bench" compress "$in/book500-plain.pdf" "$out/z-ours.pdf" -- \
   gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook \
@@ -203,6 +217,9 @@ pair "image export (40)" "mutool extract" "$out/x-ours/" "$out/x-peer/" \
 pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
   "$bench" page-numbers "$in/book1000.pdf" "$out/p-ours.pdf" -- \
   mutool run "$root/bench/stamp_page_numbers.js" "$in/book1000.pdf" "$out/p-peer.pdf"
+pair "page numbers 10000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
+  "$bench" page-numbers "$in/book10000.pdf" "$out/p-ours.pdf" -- \
+  mutool run "$root/bench/stamp_page_numbers.js" "$in/book10000.pdf" "$out/p-peer.pdf"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 pair "start to first paint" "Qt hello world" "$work/none-a" "$work/none-b" \
   "$start" -- "$hello"

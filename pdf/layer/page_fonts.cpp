@@ -159,7 +159,7 @@ FontInfo PdfDocTools::ExtractFont(int xref) {
 FontInfo PdfPageTools::FindPageFont(const std::string& name) {
     if (parent == nullptr)
         throw std::invalid_argument("orphaned object: parent is None");
-    for (FontInfo& font : parent->GetPageResources(number, 1))
+    for (FontInfo& font : parent->GetPageResources(Object(), 1))
         if (font.name == name || font.refName == name)
             return std::move(font);
     return FontInfo();

@@ -31,6 +31,96 @@ void CleanCatalogue(pdf_document* document) {
         mu::Call(pdf_dict_put_name, root, PDF_NAME(PageMode), "UseAttachments");
 }
 
+// Kids a page-tree node takes before pages appended at the end go one level down.
+constexpr int kNodeKids = 32;
+
+bool IsPagesNode(pdf_obj* node) {
+    return mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Pages)) &&
+           mu::Call(pdf_is_array, mu::Call(pdf_dict_get, node, PDF_NAME(Kids)));
+}
+
+void CountOneMore(pdf_obj* node) {
+    mu::Call(pdf_dict_put_int, node, PDF_NAME(Count), mu::Call(pdf_dict_get_int, node, PDF_NAME(Count)) + 1);
+}
+
+// A new node under `parent` holding `page` at `height` levels above it.
+mu::Object NewBranch(pdf_document* document, pdf_obj* parent, pdf_obj* page, int height) {
+    if (height == 0) {
+        mu::Call(pdf_dict_put, page, PDF_NAME(Parent), parent);
+        return mu::Object::Keep(page);
+    }
+    const mu::Object made = mu::Own(pdf_new_dict, document, 4);
+    mu::Object node = mu::Own(pdf_add_object, document, made.get());
+    const mu::Object kids = mu::Own(pdf_new_array, document, kNodeKids);
+    const mu::Object below = NewBranch(document, node.get(), page, height - 1);
+    mu::Call(pdf_array_push, kids.get(), below.get());
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Type), PDF_NAME(Pages));
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Parent), parent);
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Kids), kids.get());
+    mu::Call(pdf_dict_put_int, node.get(), PDF_NAME(Count), 1);
+    return node;
+}
+
+// Appends `page` after the last page under `node`, along the tree's last branch: a node with room
+// takes it (in a new branch of the height of its last one when that is full). 1 when appended,
+// 0 when `node` is full, -1 when the branch is not a plain tree (a new page goes MuPDF's way).
+// `height` is the levels of nodes below `node` on its last branch, found on the way down.
+int AppendAlongLastBranch(pdf_document* document, pdf_obj* node, pdf_obj* page, int depth, int& height) {
+    if (depth > kNodeKids || !IsPagesNode(node))
+        return -1;
+    pdf_obj* kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
+    const int length = mu::Call(pdf_array_len, kids);
+    pdf_obj* last = length > 0 ? mu::Call(pdf_array_get, kids, length - 1) : nullptr;
+    height = 0;
+    if (last != nullptr && mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, last, PDF_NAME(Type)), PDF_NAME(Pages))) {
+        int below = 0;
+        const int appended = AppendAlongLastBranch(document, last, page, depth + 1, below);
+        if (appended < 0)
+            return -1;
+        height = below + 1;
+        if (appended > 0) {
+            CountOneMore(node);
+            return 1;
+        }
+    } else if (last != nullptr && !mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, last, PDF_NAME(Type)), PDF_NAME(Page))) {
+        return -1;
+    }
+    if (length >= kNodeKids)
+        return 0;
+    const mu::Object branch = NewBranch(document, node, page, height);
+    mu::Call(pdf_array_push, kids, branch.get());
+    CountOneMore(node);
+    return 1;
+}
+
+// Appends `page` to the end of the document without finding the last page by its number, which
+// steps over every kid before it: the tree grows in nodes of a few dozen kids. False when the
+// tree is not one to append to that way.
+bool AppendPage(pdf_document* document, pdf_obj* page) {
+    pdf_obj* root = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages");
+    if (!mu::Call(pdf_is_indirect, root))
+        return false;
+    int height = 0;
+    const int appended = AppendAlongLastBranch(document, root, page, 0, height);
+    if (appended != 0)
+        return appended > 0;
+    // The root is full: what it holds moves one level down, under a node of its own.
+    const mu::Object made = mu::Own(pdf_new_dict, document, 4);
+    const mu::Object node = mu::Own(pdf_add_object, document, made.get());
+    const mu::Object kids = mu::Object::Keep(mu::Call(pdf_dict_get, root, PDF_NAME(Kids)));
+    const int length = mu::Call(pdf_array_len, kids.get());
+    for (int i = 0; i < length; ++i)
+        mu::Call(pdf_dict_put, mu::Call(pdf_array_get, kids.get(), i), PDF_NAME(Parent), node.get());
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Type), PDF_NAME(Pages));
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Parent), root);
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Kids), kids.get());
+    mu::Call(pdf_dict_put, node.get(), PDF_NAME(Count), mu::Call(pdf_dict_get, root, PDF_NAME(Count)));
+    const mu::Object top = mu::Own(pdf_new_array, document, kNodeKids);
+    mu::Call(pdf_array_push, top.get(), node.get());
+    mu::Call(pdf_dict_put, root, PDF_NAME(Kids), top.get());
+    return AppendAlongLastBranch(document, root, page, 0, height) > 0;
+}
+
 }  // namespace
 
 int NextGraftId() { return ++graftCounter; }
@@ -92,7 +182,10 @@ pdf_write_options PdfDocTools::PrepareSave(const std::string& ownerPassword,
     options.do_compress_images = 1;
     options.do_compress_fonts = 0;
     options.do_decompress = 0;
-    options.do_garbage = 4;
+    // Unused objects go and the rest are renumbered; objects that read alike are not merged here
+    // (MuPDF 1.21 compares every object with every other one for that): see
+    // pdf/ops/alike_objects.h.
+    options.do_garbage = 2;
     options.do_linear = 0;
     options.do_clean = 1;
     options.do_sanitize = 1;
@@ -127,7 +220,8 @@ mu::PdfPage PdfDocTools::NewPage(int pno, int width, int height) {
     const mu::Object resources = mu::Own(pdf_add_new_dict, doc, 1);
     const mu::Object pageObject =
         mu::Own(pdf_add_page, doc, mediaBox, 0, resources.get(), static_cast<fz_buffer*>(nullptr));
-    mu::Call(pdf_insert_page, doc, pno, pageObject.get());
+    if (pno != mu::Call(pdf_count_pages, doc) || !AppendPage(doc, pageObject.get()))
+        mu::Call(pdf_insert_page, doc, pno, pageObject.get());
     const mu::Page page = mu::Own(fz_load_page, &doc->super, pno);
     return mu::PdfPage::Keep(mu::Call(pdf_page_from_fz_page, page.get()));
 }

@@ -56,6 +56,8 @@ public:
     // encrypted" and "bad page number(s)" (std::invalid_argument); damage met during the scan is
     // reported on standard error and ends the scan with what was found.
     std::vector<FontInfo> GetPageResources(int pno, int what);
+    // The same for a page already at hand: finding a page by its number walks the page tree.
+    std::vector<FontInfo> GetPageResources(pdf_obj* page, int what);
 
     // Glyph list of font `xref` for codes 0 .. max(256, limit) - 1 (empty for a CJK font);
     // completes the font's record (from `record` when it has a name, else from the font object)

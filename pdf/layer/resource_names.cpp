@@ -13,7 +13,7 @@ constexpr int kForms = 3;
 std::vector<FontInfo> PageResourceEntries(PdfPageTools& tools) {
     std::vector<FontInfo> entries;
     for (int kind : {kForms, kImages, kFonts}) {
-        std::vector<FontInfo> found = tools.parent->GetPageResources(tools.number, kind);
+        std::vector<FontInfo> found = tools.parent->GetPageResources(tools.Object(), kind);
         entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     pdf_obj* resources = mu::Call(pdf_dict_get_inheritable, tools.Object(), PDF_NAME(Resources));

@@ -283,9 +283,14 @@ std::vector<FontInfo> PdfDocTools::GetPageResources(int pno, int what) {
     }
     if (count == 0 || pno >= count)
         throw std::invalid_argument("bad page number(s)");
+    return GetPageResources(mu::Call(pdf_lookup_page_obj, doc, pno), what);
+}
+
+std::vector<FontInfo> PdfDocTools::GetPageResources(pdf_obj* page, int what) {
+    RequireOpenDocument(document);
+    pdf_document* doc = document.get();
     std::vector<FontInfo> list;
     std::unordered_set<int> tracer;
-    pdf_obj* page = mu::Call(pdf_lookup_page_obj, doc, pno);
     pdf_obj* resources = mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(Resources));
     if (resources != nullptr)
         ScanResources(doc, resources, list, what, 0, tracer);

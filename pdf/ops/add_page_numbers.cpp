@@ -87,8 +87,10 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
         if (count == 0)
             return false;
         PdfDocTools tools(pdf);
+        NarrowedPageTree narrowed(pdf);
         for (int index = 0; index < count; ++index)
             NumberPage(tools, index, count, position, format, marginX, marginY, fontName);
+        narrowed.Restore();
         SavePdf(pdf, output, pdf_default_write_options, {input});
         return true;
     });

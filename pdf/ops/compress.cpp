@@ -7,27 +7,36 @@
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/alike_objects.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
 namespace {
 
-// MuPDF 1.21 merges page objects that read the same (blank pages of one size, pages that draw
-// one shared content) when it removes duplicates: the tree then names one page several times.
-// Such a copy is opened again and written once more with a tree of its own pages, nothing else
-// renumbered or rewritten.
-mu::Buffer WithOwnPages(mu::Buffer compressed) {
+// The compressed copy is opened again: objects that read alike once the pages' content is
+// cleaned (the same picture, font or form written for two pages) are merged, which the save
+// leaves out (MuPDF 1.21 compares every object with every other one there), and a tree that
+// names one page twice gets a page of its own at each place. Written once more only when that
+// changed something; nothing else is rewritten, and an encryption kept is kept as it is.
+mu::Buffer WithAlikeObjectsMerged(mu::Buffer compressed) {
     const mu::Stream stream = mu::Own(fz_open_buffer, compressed.get());
     const mu::PdfDocument copy = mu::Own(pdf_open_document_with_stream, stream.get());
     if (mu::Call(pdf_needs_password, copy.get()) && !mu::Call(pdf_authenticate_password, copy.get(), ""))
         throw mu::Error(FZ_ERROR_GENERIC, "the compressed copy does not open");
-    if (!MakePageTreeHonest(copy))
+    // An encryption is kept by the number of its dictionary, which renumbering would lose (see
+    // PdfDocTools::PrepareSave): such a copy keeps its objects as they are.
+    const bool encrypted = copy.get()->crypt != nullptr;
+    const int merged = encrypted ? 0 : MergeAlikeObjects(copy.get());
+    const bool rebuilt = MakePageTreeHonest(copy);
+    if (merged == 0 && !rebuilt)
         return compressed;
     mu::Buffer rewritten = mu::Own(fz_new_buffer, compressed.get()->len);
     const mu::Output memory = mu::Own(fz_new_output_with_buffer, rewritten.get());
-    // Kept as it is: the encryption, every stream, every object number.
+    // Kept as they are: the encryption and every stream; the objects merged away leave no gap.
     pdf_write_options options = pdf_default_write_options;
+    if (merged > 0)
+        options.do_garbage = 2;
     mu::Call(pdf_write_document, copy.get(), memory.get(), &options);
     mu::Call(fz_close_output, memory.get());
     return rewritten;
@@ -46,6 +55,10 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
         // A tree that claims other pages than it holds is not copied as it is, even when the
         // rewrite gains nothing.
         const bool rebuilt = MakePageTreeHonest(pdf);
+        // MuPDF's save finds every page by its number to clean it, as the check below does: the
+        // tree is narrowed for that, and written so (a tree of nodes of a few dozen kids).
+        if (WalkPageTree(pdf.get()).honest)
+            NarrowPageTree(pdf.get());
         // The save cleans every page's content: a page whose content decodes past its budget is
         // refused before that.
         for (int index = 0; index < count; ++index)
@@ -61,7 +74,7 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
             tools.Save(memory.get(), "", "");
             mu::Call(fz_close_output, memory.get());
         }
-        compressed = WithOwnPages(std::move(compressed));
+        compressed = WithAlikeObjectsMerged(std::move(compressed));
         std::string source;
         if (!ReadFileBytes(input, source, SIZE_MAX))
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/page_redraw.h"
 
@@ -29,6 +30,7 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
+        NarrowPageTreeToRead(document);
         WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index) {
                 const mu::Page page = mu::LoadPage(document, index);

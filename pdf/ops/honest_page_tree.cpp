@@ -59,22 +59,35 @@ mu::Object BlankPage(pdf_document* document, int index) {
 // Kids a node keeps at most once narrowed: a lookup steps over this many at each level.
 constexpr int kNarrowKids = 32;
 
-// Narrows `node` and the nodes below it (see NarrowPageTree); the tree is honest. The kids keep
-// their own /Parent: a page inherits along it, whatever node now lists the page.
-void Narrow(pdf_document* document, pdf_obj* node) {
+// Whether `object` names `node` as its /Parent.
+bool ParentIs(pdf_obj* object, pdf_obj* node) {
+    pdf_obj* parent = mu::Call(pdf_dict_get, object, PDF_NAME(Parent));
+    return mu::Call(pdf_is_indirect, parent) && mu::Call(pdf_to_num, parent) == mu::Call(pdf_to_num, node);
+}
+
+// Narrows `node` and the nodes below it (see NarrowPageTree); the tree is honest. A kid that names
+// the node as its /Parent names its group instead, so that a page's number is found from the page
+// up as well as the page from its number; groups hold nothing a page inherits. A kid that names
+// another parent keeps it: it inherits, or fails to, as before. Adds what was changed to
+// `changes` when given.
+void Narrow(pdf_document* document, pdf_obj* node, NarrowedPageTree::Changes* changes) {
     pdf_obj* kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
     int length = mu::Call(pdf_array_len, kids);
     for (int i = 0; i < length; ++i) {
         pdf_obj* kid = mu::Call(pdf_array_get, kids, i);
         if (mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, kid, PDF_NAME(Type)), PDF_NAME(Pages)))
-            Narrow(document, kid);
+            Narrow(document, kid, changes);
     }
+    if (length > kNarrowKids && changes != nullptr)
+        changes->nodes.push_back({mu::Object::Keep(node), mu::Object::Keep(kids)});
     // Each pass puts the node's kids into groups under it, until it holds few enough.
     while (length > kNarrowKids) {
         const mu::Object groups = mu::Own(pdf_new_array, document, length / kNarrowKids + 1);
         for (int first = 0; first < length; first += kNarrowKids) {
             const mu::Object made = mu::Own(pdf_new_dict, document, 4);
             const mu::Object group = mu::Own(pdf_add_object, document, made.get());
+            if (changes != nullptr)
+                changes->groups.push_back(mu::Call(pdf_to_num, group.get()));
             const mu::Object grouped = mu::Own(pdf_new_array, document, kNarrowKids);
             int64_t pages = 0;
             for (int i = first; i < length && i < first + kNarrowKids; ++i) {
@@ -82,6 +95,8 @@ void Narrow(pdf_document* document, pdf_obj* node) {
                 const bool isNode = mu::Call(pdf_name_eq, mu::Call(pdf_dict_get, kid, PDF_NAME(Type)), PDF_NAME(Pages));
                 pages += isNode ? mu::Call(pdf_to_int64, mu::Call(pdf_dict_get, kid, PDF_NAME(Count))) : 1;
                 mu::Call(pdf_array_push, grouped.get(), kid);
+                if (ParentIs(kid, node))
+                    mu::Call(pdf_dict_put, kid, PDF_NAME(Parent), group.get());
             }
             mu::Call(pdf_dict_put, group.get(), PDF_NAME(Type), PDF_NAME(Pages));
             mu::Call(pdf_dict_put, group.get(), PDF_NAME(Parent), node);
@@ -127,6 +142,8 @@ bool MakePageTreeHonest(const mu::PdfDocument& document) {
     const int objects = mu::Call(pdf_xref_len, doc);
     for (int i = 0; i < count; ++i) {
         pdf_obj* found = index.Page(i);
+        // A page written directly in /Kids has no number: like a page listed again, it is written
+        // as an object of its own, which the written-file check asks of every kid.
         const int number = mu::Call(pdf_is_indirect, found) ? mu::Call(pdf_to_num, found) : 0;
         const bool fresh = number > 0 && number < objects && used.insert(number).second;
         if (!mu::Call(pdf_is_dict, found)) {
@@ -171,5 +188,34 @@ bool MakePageTreeHonest(const mu::PdfDocument& document) {
 }
 
 void NarrowPageTree(pdf_document* document) {
-    Narrow(document, mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages"));
+    Narrow(document, mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages"), nullptr);
+}
+
+void NarrowPageTreeToRead(const mu::Document& document) {
+    pdf_document* pdf = mu::Call(pdf_specifics, document.get());
+    if (pdf != nullptr && WalkPageTree(pdf).honest)
+        NarrowPageTree(pdf);
+}
+
+NarrowedPageTree::NarrowedPageTree(const mu::PdfDocument& document) : document(document.get()) {
+    if (WalkPageTree(this->document).honest)
+        Narrow(this->document, mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, this->document), "Root/Pages"), &changes);
+}
+
+void NarrowedPageTree::Restore() {
+    const std::unordered_set<int> groups(changes.groups.begin(), changes.groups.end());
+    for (const Changes::Node& changed : changes.nodes) {
+        pdf_obj* kids = changed.kids.get();
+        mu::Call(pdf_dict_put, changed.node.get(), PDF_NAME(Kids), kids);
+        const int length = mu::Call(pdf_array_len, kids);
+        for (int i = 0; i < length; ++i) {
+            pdf_obj* kid = mu::Call(pdf_array_get, kids, i);
+            pdf_obj* parent = mu::Call(pdf_dict_get, kid, PDF_NAME(Parent));
+            if (mu::Call(pdf_is_indirect, parent) && groups.count(mu::Call(pdf_to_num, parent)) != 0)
+                mu::Call(pdf_dict_put, kid, PDF_NAME(Parent), changed.node.get());
+        }
+    }
+    for (const int group : changes.groups)
+        mu::Call(pdf_delete_object, document, group);
+    changes = {};
 }

@@ -4,6 +4,8 @@
 // out as it is, the copy carries the lie or a hole no reader can load. Everything here throws
 // mu::Error; calling thread only.
 
+#include <vector>
+
 #include "pdf/mu/handles.h"
 
 struct PageTreeWalk {
@@ -26,7 +28,37 @@ bool MakePageTreeHonest(const mu::PdfDocument& document);
 // Regroups, in memory only, every node of an honest tree (WalkPageTree) that holds more than a
 // few dozen kids into new nodes of at most that many below it. MuPDF 1.21 finds a page by
 // stepping from the root over every kid before it, level by level, so in the one-level trees it
-// writes itself, loading every page in turn took time in the square of the page count. Only /Kids
-// and /Count change: pages inherit along their own /Parent, which stays, so each page loads, or
-// fails to, as it did. For a document that is read and dropped, never one that is written.
+// writes itself, loading every page in turn took time in the square of the page count. The new
+// nodes hold nothing a page inherits, so each page loads, or fails to, as it did, and the tree
+// stays honest: written, it is a sound tree of nodes of a few dozen kids. An operation that
+// writes its document otherwise as it was puts the tree back (NarrowedPageTree).
 void NarrowPageTree(pdf_document* document);
+
+// The same for a document that is only read (drawn, copied from) and dropped, when it is a PDF
+// whose tree is honest; anything else stays as it is.
+void NarrowPageTreeToRead(const mu::Document& document);
+
+// The same for a document that is worked on page by page and then written: the tree is narrowed
+// while this lives, when it is honest (any other tree is left as it is), and Restore() puts it
+// back as it was before the document is written: the nodes' own kids and each kid's /Parent, the
+// new nodes deleted. Nothing may add or remove pages in between.
+class NarrowedPageTree {
+public:
+    struct Changes {
+        struct Node {
+            mu::Object node;  // a node narrowed
+            mu::Object kids;  // its own /Kids
+        };
+        std::vector<Node> nodes;
+        std::vector<int> groups;  // object numbers of the nodes made
+    };
+
+    explicit NarrowedPageTree(const mu::PdfDocument& document);
+    NarrowedPageTree(const NarrowedPageTree&) = delete;
+    NarrowedPageTree& operator=(const NarrowedPageTree&) = delete;
+    void Restore();
+
+private:
+    pdf_document* document;
+    Changes changes;
+};

@@ -8,6 +8,7 @@
 #include "pdf/layer/insert_image.h"
 #include "pdf/layer/show_pdf_page.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/is_pdf_file.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -96,6 +97,7 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
             if (IsPdfFile(path)) {
                 const mu::Document opened = mu::OpenDocument(path);
                 source.pageCount = mu::CountPages(opened);
+                NarrowPageTreeToRead(opened);
                 source.pdf = mu::PdfView(opened);
             }
             if (source.pageCount > INT_MAX - total)

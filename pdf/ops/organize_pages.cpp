@@ -1,6 +1,7 @@
 #include "pdf/ops/organize_pages.h"
 
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/page_redraw.h"
 
@@ -12,8 +13,10 @@ bool PdfOrganizePages(const std::wstring& output, const std::vector<std::wstring
         RefuseInputAsOutput(output, files);
         std::vector<mu::Document> documents;
         documents.reserve(files.size());
-        for (const std::wstring& file : files)
+        for (const std::wstring& file : files) {
             documents.push_back(mu::OpenDocument(file));
+            NarrowPageTreeToRead(documents.back());
+        }
         WriteRedrawnPdf(output, files, [&](const mu::DocumentWriter& writer) {
             for (const PageRecord& record : pages) {
                 const mu::Document& document = documents.at(static_cast<size_t>(record.fileIndex));

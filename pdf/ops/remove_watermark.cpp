@@ -11,6 +11,7 @@
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/lex_buffer.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
 
@@ -324,6 +325,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
+        NarrowedPageTree narrowed(pdf);
         for (int index = 0; index < count; ++index) {
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
             // Counted before the filter or the cut gathers it: a page past its budget fails
@@ -342,6 +344,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
                                               static_cast<pdf_obj*>(nullptr), 0);
             mu::Call(pdf_dict_put, page.get()->obj, PDF_NAME(Contents), stream.get());
         }
+        narrowed.Restore();
         pdf_write_options options = pdf_default_write_options;
         // Streams no page draws any more leave the file with the watermark they held.
         options.do_garbage = 1;

@@ -17,6 +17,7 @@
 #include "pdf/mu/document.h"
 #include "pdf/mu/memory_ceiling.h"
 #include "pdf/mu/picture_budget.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/export_folder.h"
 #include "pdf/ops/pending_file.h"
@@ -187,6 +188,7 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
             const mu::OperationMemory memory(operation);  // the workers share the render's ceiling
             const mu::IsolatedContext context(kWorkerStoreBytes);
             const mu::Document document = mu::OpenDocument(path);
+            NarrowPageTreeToRead(document);
             for (int job = next++; job < range.Total() && !stop; job = next++) {
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");
@@ -271,6 +273,7 @@ std::vector<std::wstring> RenderPages(const std::wstring& path, PageRenderOption
             document.Reset();  // each worker opens its own
             RenderInParallel(path, range, options, workers);
         } else {
+            NarrowPageTreeToRead(document);
             for (int job = 0; job < total; ++job) {
                 if (IsCancelled(options.cancel))
                     throw std::runtime_error("cancelled");

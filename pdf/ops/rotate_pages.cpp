@@ -1,6 +1,7 @@
 #include "pdf/ops/rotate_pages.h"
 
 #include "pdf/mu/document.h"
+#include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/page_redraw.h"
 
@@ -12,6 +13,7 @@ bool PdfRotatePages(const std::wstring& input, const std::wstring& output, int q
         const int count = mu::CountPages(document);
         if (count == 0)
             return false;
+        NarrowPageTreeToRead(document);
         WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
             for (int index = 0; index < count; ++index)
                 WriteTurnedPage(writer, mu::LoadPage(document, index), turns);

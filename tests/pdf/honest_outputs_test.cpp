@@ -1,7 +1,8 @@
 // Outputs of the operations that rewrite one document keep an honest page tree: each node counts
 // the pages it holds, each page loads and stands in the tree once. Inputs: a page object that
-// does not parse (readers show a blank page), page trees that claim two billion pages, and pages
-// that read alike (MuPDF 1.21 merges them when it removes duplicates).
+// does not parse (readers show a blank page), page trees that claim two billion pages, a page
+// written directly in /Kids, and pages that read alike (MuPDF 1.21 merges them when it removes
+// duplicates).
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,19 @@ std::string AlikePagesFixture() {
     });
 }
 
+// Three pages of 200, 210 and 220 points wide under a root that claims two billion; the middle
+// page's dictionary is written in the root's /Kids itself, not as an object of its own.
+std::string DirectPageFixture(const std::string& claimedCount) {
+    return rawpdf::FileFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 210 200] /Contents 5 0 R "
+        "/Resources << >> >> 4 0 R] /Count " + claimedCount + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 200] /Contents 5 0 R /Resources << >> >>",
+        "<< /Length 24 >>\nstream\n1 0 0 rg 0 0 50 50 re f\nendstream",
+    });
+}
+
 const Fixture kFixtures[] = {
     {"AlikePages", [](const std::wstring& path) { WriteText(path, AlikePagesFixture()); }, 5},
     {"UnparsablePageInTheMiddle", [](const std::wstring& path) { WriteText(path, UnparsablePageFixture()); }, 3},
@@ -123,6 +137,8 @@ const Fixture kFixtures[] = {
      [](const std::wstring& path) { WriteLyingPageTreePdf(path, 12, "2000000000"); }, 12},
     {"NestedCountOfTwoBillionOverOnePage",
      [](const std::wstring& path) { WriteLyingPageTreePdf(path, 1, "2000000000", true); }, 1},
+    {"DirectPageUnderACountOfTwoBillion", [](const std::wstring& path) { WriteText(path, DirectPageFixture("2000000000")); }, 3},
+    {"DirectPageUnderAnHonestCount", [](const std::wstring& path) { WriteText(path, DirectPageFixture("3")); }, 3},
 };
 
 const WorkOperation kOperations[] = {

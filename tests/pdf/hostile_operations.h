@@ -141,8 +141,12 @@ inline std::vector<OperationCase> HostileOperationsExcept(std::initializer_list<
 // Writes "seal.png", the picture the stamping places, into `folder`.
 inline void WriteSeal(const TempFolder& folder) { WritePng(folder.File(L"seal.png"), 8, 8, 0xFF0000); }
 
-// Bounds no sane run of an operation on a small file comes near.
-constexpr double kMaxSeconds = 60;
+// Bounds no sane run of an operation on a small file comes near. The time is a guard against work
+// without end only, ten times and more what the slowest of these calls needs in the sanitized
+// build on two busy processors (some 20 s: MuPDF adds objects to its table one entry at a time,
+// and the sanitizer copies the table whole each time); how long operations take is measured in
+// bench/.
+constexpr double kMaxSeconds = 300;
 constexpr int64_t kMaxPeakGrowthBytes = int64_t{1} << 30;
 
 inline void ExpectWithinBounds(const CallCost& cost) {

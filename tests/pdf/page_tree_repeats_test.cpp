@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/text_util.h"
+#include "array_reads.h"
 #include "hostile_operations.h"
 #include "operation_suites.h"
 #include "pdf/ops/page_count.h"
@@ -115,15 +116,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPageObject, testing::ValuesIn(CountingOp
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepeatedPageObject, ThousandsOfListingsAreNumberedWithinBounds) {
-    // Numbering the one object at every listing reads all the numbers added before each time.
+    // Numbering the one object at every listing reads all the numbers added before each time, and
+    // finding each listing by its number steps over all the listings before it: the work is
+    // counted in array items read (array_reads.h). The sanitized build spends most of this call
+    // in MuPDF growing its object table by one entry for each object added, copied whole each
+    // time, which the listings are kept few enough for.
+    constexpr int kListings = 1500;
     TempFolder folder;
     const std::wstring input = folder.File(L"listed.pdf");
-    WriteText(input, RepeatedPage(4096));
+    WriteText(input, RepeatedPage(kListings));
     bool succeeded = false;
+    const int64_t before = ArrayReads();
     const CallCost cost = MeasureCall([&] {
         succeeded = PdfAddPageNumbers(input, folder.File(L"out.pdf"), &kBottomCentre, &kOfTotal, 20, 20, "china-ss");
     });
+    const int64_t reads = ArrayReads() - before;
     EXPECT_TRUE(succeeded);
+    EXPECT_LT(reads, kArrayReadsPerPage * kListings) << reads / kListings << " array items read per listing";
     ExpectWithinBounds(cost);
 }
 
