@@ -467,8 +467,10 @@ private:
                 counter.Feed(chunk.data(), length);
             }
             counter.Finish();
+            // MuPDF reads a Type3 font's glyphs once, when the font is loaded, and draws them from
+            // then on from what it made of them; a form, pattern or soft mask is read at each use.
             for (const auto& [target, times] : counter.counts)
-                use(TargetNode(*target, resources), times);
+                use(TargetNode(*target, resources), target->font ? 1 : times);
         }
         nodes[node].uses.assign(uses.begin(), uses.end());
         std::sort(nodes[node].uses.begin(), nodes[node].uses.end());

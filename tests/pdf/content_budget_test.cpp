@@ -195,6 +195,29 @@ TEST(DrawnContentWithinBudget, ManyPagesDrawingOneFormManyTimesWork) {
     EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 40);
 }
 
+TEST(DrawnContentWithinBudget, AType3FontIsCountedOnceForEachContentThatShowsIt) {
+    // A page that shows a font 2,000 times, whose glyph is 200 KB of content: read once when the
+    // font loads, not 400 MB.
+    const std::string glyph = "1000 0 d0 " + std::string(200 * 1024, ' ') + "0 0 1000 1000 re f";
+    std::string content;
+    for (int i = 0; i < 2000; ++i)
+        content += "BT /T 10 Tf 20 20 Td (A) Tj ET ";
+    const std::string file = rawpdf::FileFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /T 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /g] >> /FirstChar 65 "
+         "/LastChar 65 /Widths [1000] >>",
+         "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, file);
+    EXPECT_TRUE(PdfCompress(input, folder.File(L"out.pdf")));
+    EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 1);
+}
+
 TEST(DrawnContentWithinBudget, AnInlineImageWithinThePictureBudgetDraws) {
     TempFolder folder;
     const std::wstring input = folder.File(L"content.pdf");
