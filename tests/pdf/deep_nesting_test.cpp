@@ -1,7 +1,9 @@
-// Pages whose content is a chain of form XObjects, each drawing the next: a few kilobytes that
-// MuPDF 1.21 cannot follow (a hundred levels corrupt its heap while cleaning, a hundred thousand
-// overflow the stack while loading the page). Every operation either gives a correct output or
-// fails and writes nothing; never a crash. A chain of a depth real documents have still works.
+// Pages whose content is a chain, each link drawing the next: form XObjects (with resources of
+// their own, or all named in the page's), tiling patterns, Type3 glyphs, soft masks, forms in an
+// annotation's appearance. A few kilobytes that MuPDF 1.21 cannot follow (a hundred levels
+// corrupt its heap while cleaning, a hundred thousand overflow the stack while loading the page).
+// Every operation either gives a correct output or fails and writes nothing; never a crash. A
+// chain of a depth real documents have still works.
 
 #include <gtest/gtest.h>
 
