@@ -8,10 +8,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 
-[[noreturn]] void ThrowOverBudget() {
-    throw Error(FZ_ERROR_GENERIC, "page content decodes to more than its budget: damaged page");
-}
-
 // Reads `stream` decoded, a chunk at a time, handing each chunk to `take` after taking its
 // length from `budget`.
 template <typename Take>
@@ -23,7 +19,7 @@ void ReadWithin(pdf_obj* stream, size_t& budget, Take&& take) {
         if (length == 0)
             return;
         if (length > budget)
-            ThrowOverBudget();
+            ThrowPageContentOverBudget();
         budget -= length;
         take(chunk.data(), length);
     }
@@ -43,6 +39,14 @@ std::vector<pdf_obj*> ContentStreams(pdf_obj* page) {
 }
 
 }  // namespace
+
+void ThrowPageContentOverBudget() {
+    throw Error(FZ_ERROR_GENERIC, "page content decodes to more than its budget: damaged page");
+}
+
+void ThrowDocumentContentOverBudget() {
+    throw Error(FZ_ERROR_GENERIC, "document content decodes to more than its budget: damaged document");
+}
 
 Buffer LoadContentWithin(pdf_obj* stream, size_t& budget) {
     Buffer data = Own(fz_new_buffer, size_t{4096});

@@ -1,11 +1,17 @@
 #pragma once
-// How deep a document's content is nested: form XObjects, tiling patterns, Type3 glyphs and
-// soft-mask groups each draw content of their own, one level below the content that uses them.
+// What a document's pages draw, followed along what their content really draws: the form
+// XObjects, tiling patterns and soft-mask groups it names and the glyphs of the Type3 fonts it
+// names, each with the resources it uses (its own, or those of the content that draws it), and
+// the appearances of the pages' annotations. Each draws content of its own, one level below the
+// content that uses it.
 //
 // MuPDF 1.21 goes one level deeper in its own recursion, and spends a few of its fixed stack of
 // error handlers, for every level when it loads, draws, cleans or copies a page. A chain of a
 // hundred forms exhausts the handlers (cleaning then corrupts the heap), a chain of a hundred
-// thousand the thread's stack. A 27 KB file can hold either.
+// thousand the thread's stack. A 27 KB file can hold either; objects without resources of their
+// own, drawn by a name in the page's resources, hide the chain from a walk of dictionaries alone.
+
+#include <functional>
 
 #include "pdf/mu/handles.h"
 
@@ -14,10 +20,25 @@ namespace mu {
 // Deeper than real documents nest, and far from where MuPDF 1.21 runs out of handlers.
 constexpr int kMaxContentNesting = 32;
 
-// Throws mu::Error("content nested too deeply") when content reachable from the pages (their
-// resources, inherited ones included, and their annotations' appearances) nests deeper than
-// kMaxContentNesting. Reads dictionaries only, never a content stream; no recursion of its own.
-// A damaged object counts as holding nothing. Throws mu::Error for a document MuPDF cannot read.
-void RefuseDeepContentNesting(pdf_document* document);
+// Reads every content stream the pages draw, once for each set of resources it is drawn with,
+// and throws:
+//  - mu::Error("content nested too deeply") when content nests deeper than kMaxContentNesting;
+//  - mu::Error naming the content budget (pdf/mu/content_budget.h) when what one page draws,
+//    counted at each use, decodes past kPageContentBudget, or what all the pages draw, counted at
+//    each listing of a page, past kDocumentContentBudget;
+//  - mu::PictureTooLarge (pdf/mu/picture_budget.h) for an inline image whose declared size is
+//    over the picture budget; it is not decoded.
+// Names are taken wherever they stand in the content, so content that does not lex cannot hide
+// what it draws. Work grows with the content read; no recursion of its own. A damaged object
+// holds what could be read of it. Throws mu::Error for a document MuPDF cannot read.
+void CheckDrawnContent(pdf_document* document);
+
+// Calls each(stream, resources, glyph) once for every content stream that the pages' content
+// draws, however deep and however often (forms, tiling patterns, soft-mask groups, and Type3
+// glyphs, for which `glyph` is true), with the resources it is drawn with the first time; the
+// pages' own content streams and their annotations' appearances are not among them. `resources`
+// may be null. Called once the walk is over, so `each` may rewrite the streams.
+void ForEachContentDrawnByPages(
+    pdf_document* document, const std::function<void(pdf_obj* stream, pdf_obj* resources, bool glyph)>& each);
 
 }  // namespace mu

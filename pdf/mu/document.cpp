@@ -20,9 +20,10 @@ Document OpenDocument(const std::string& utf8Path, const char* password) {
         !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
     // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
-    // is followed as deep as it nests as soon as a page loads.
+    // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
+    // (or is copied, cleaned or checked).
     if (pdf_document* pdf = Call(pdf_specifics, document.get()))
-        RefuseDeepContentNesting(pdf);
+        CheckDrawnContent(pdf);
     else
         CheckPictureFile(utf8Path);
     return document;

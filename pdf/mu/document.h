@@ -10,7 +10,8 @@ namespace mu {
 // Opens any document MuPDF reads (PDF or image) from a UTF-8 path. A document that needs a
 // password other than the empty one is refused: without it every page would come out blank. A
 // picture over the picture budget is refused with mu::PictureTooLarge (pdf/mu/picture_budget.h),
-// and so is a PDF whose content nests deeper than MuPDF can safely follow (content_nesting.h).
+// and so is a PDF whose content nests deeper than MuPDF can safely follow, decodes past the
+// content budgets or holds an inline image over the picture budget (content_nesting.h).
 Document OpenDocument(const std::string& utf8Path);
 Document OpenDocument(const std::wstring& path);
 // The same with `password` (UTF-8), which must open the document when it needs one.

@@ -40,6 +40,7 @@ PZ_MU_REF(fz_colorspace, fz_keep_colorspace, fz_drop_colorspace)
 PZ_MU_REF(fz_device, fz_keep_device, fz_drop_device)
 PZ_MU_REF(fz_stream, fz_keep_stream, fz_drop_stream)
 PZ_MU_REF(pdf_graft_map, pdf_keep_graft_map, pdf_drop_graft_map)
+PZ_MU_REF(pdf_processor, pdf_keep_processor, pdf_drop_processor)
 #undef PZ_MU_REF
 
 // A pdf_page is an fz_page underneath.
@@ -118,6 +119,7 @@ using Colorspace = Handle<fz_colorspace>;
 using Device = Handle<fz_device>;
 using Stream = Handle<fz_stream>;
 using GraftMap = Handle<pdf_graft_map>;
+using Processor = Handle<pdf_processor>;
 using DocumentWriter = Handle<fz_document_writer>;
 using Output = Handle<fz_output>;
 

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/lex_buffer.h"
 #include "pdf/ops/honest_page_tree.h"
@@ -262,12 +263,11 @@ std::string ReadPageContent(pdf_obj* page) {
     return text;
 }
 
-// Lets MuPDF's content filter rewrite the page's content, and the forms it draws, in its own
-// regular operator syntax. A page it cannot rewrite (forms nested deeper than its exception
-// stack reaches, content it cannot read) keeps its content as it is: the cutting reads either.
+// Lets MuPDF's content filter rewrite the page's content in its own regular operator syntax. A
+// page it cannot rewrite (content it cannot read) keeps its content as it is: the cutting reads
+// either.
 void NormalisePageContent(const mu::PdfDocument& pdf, const mu::PdfPage& page, int index) {
     pdf_filter_options options{};
-    options.recurse = 1;
     try {
         mu::Call(pdf_filter_page_contents, pdf.get(), page.get(), &options);
     } catch (const mu::Error& error) {
@@ -275,6 +275,58 @@ void NormalisePageContent(const mu::PdfDocument& pdf, const mu::PdfPage& page, i
             throw;
         spdlog::warn("PdfRemoveWatermark: page {} not normalised: {}", index + 1, error.what());
     }
+}
+
+// The content stream `stream` (a form, a pattern, a soft mask's group or, when `glyph`, a Type3
+// glyph) drawn with `resources`, rewritten by MuPDF's content filter in its regular syntax.
+std::string NormalisedContent(pdf_document* pdf, pdf_obj* stream, pdf_obj* resources, bool glyph) {
+    pdf_filter_options options{};
+    const mu::Buffer buffer = mu::Own(fz_new_buffer, size_t{1024});
+    const mu::Processor writer = mu::Own(pdf_new_buffer_processor, buffer.get(), 0);
+    const mu::Object kept = mu::Own(pdf_new_dict, pdf, 1);
+    const mu::Processor filter = mu::Own(pdf_new_filter_processor, pdf, writer.get(), resources, kept.get(), -1,
+                                         fz_identity, &options);
+    if (glyph) {
+        const mu::Buffer data = mu::Own(pdf_load_stream, stream);
+        mu::Call(pdf_process_glyph, filter.get(), pdf, resources, data.get());
+    } else {
+        mu::Call(pdf_process_contents, filter.get(), pdf, resources, stream, static_cast<fz_cookie*>(nullptr));
+    }
+    mu::Call(pdf_close_processor, filter.get());
+    mu::Call(pdf_close_processor, writer.get());
+    unsigned char* bytes = nullptr;
+    const size_t length = mu::Call(fz_buffer_storage, buffer.get(), &bytes);
+    std::string text(reinterpret_cast<const char*>(bytes), length);
+    // The filter keeps the graphics state by enclosing the content in q and Q; a glyph's d0 or
+    // d1 must stay its first operator.
+    if (glyph && text.compare(0, 2, "q\n") == 0) {
+        const size_t lineEnd = text.find('\n', 2);
+        if (lineEnd != std::string::npos) {
+            const std::string line = text.substr(2, lineEnd - 1);
+            const auto ends = [&](const char* op) { return line.size() > 4 && line.compare(line.size() - 4, 4, op) == 0; };
+            if (ends(" d0\n") || ends(" d1\n"))
+                text = line + "q\n" + text.substr(lineEnd + 1);
+        }
+    }
+    return text;
+}
+
+// Every form, pattern, soft mask and Type3 glyph the pages draw, rewritten like the pages, each
+// once however many pages or forms draw it. What cannot be rewritten stays as it is.
+void NormaliseDrawnContent(const mu::PdfDocument& pdf) {
+    mu::ForEachContentDrawnByPages(pdf.get(), [&](pdf_obj* stream, pdf_obj* resources, bool glyph) {
+        try {
+            const std::string text = NormalisedContent(pdf.get(), stream, resources, glyph);
+            const mu::Buffer data = mu::Own(fz_new_buffer_from_copied_data,
+                                            reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            mu::Call(pdf_update_stream, pdf.get(), stream, data.get(), 0);
+        } catch (const mu::Error& error) {
+            if (error.Code() == FZ_ERROR_MEMORY)
+                throw;
+            spdlog::warn("PdfRemoveWatermark: object {} not normalised: {}", mu::Call(pdf_to_num, stream),
+                         error.what());
+        }
+    });
 }
 
 }  // namespace
@@ -326,6 +378,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
         if (count == 0)
             return false;
         NarrowedPageTree narrowed(pdf);
+        NormaliseDrawnContent(pdf);
         for (int index = 0; index < count; ++index) {
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
             // Counted before the filter or the cut gathers it: a page past its budget fails

@@ -10,6 +10,9 @@
 #include "hostile_operations.h"
 #include "operation_suites.h"
 #include "pdf/mu/content_budget.h"
+#include "pdf/ops/decrypt_file.h"
+#include "pdf/ops/encrypt_file.h"
+#include "pdf/ops/export_images.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
@@ -86,6 +89,142 @@ TEST_P(ContentOverBudget, FailsQuicklyWithNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, ContentOverBudget,
                          testing::Combine(testing::ValuesIn(kContents), testing::ValuesIn(ContentReadingOperations())),
                          JoinedNames());
+
+// A page whose content draws the form /X `times` times, the form's content being `data`
+// (deflated), with `more` in the page's dictionary.
+std::string PageDrawingForm(const std::string& data, int times, const std::string& more = "") {
+    std::string content;
+    for (int i = 0; i < times; ++i)
+        content += "/X Do ";
+    return rawpdf::FileFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
+         "/Contents 4 0 R " + more + " >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Filter /FlateDecode /Length " +
+             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
+}
+
+// `annotations` annotations on one page whose appearances are all the one stream `data`.
+std::string AnnotationsSharingAppearance(const std::string& data, int annotations) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /FlateDecode /Length " +
+            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"};
+    std::string annots;
+    for (int i = 0; i < annotations; ++i) {
+        objects.push_back("<< /Type /Annot /Subtype /Square /Rect [10 10 20 20] /AP << /N 4 0 R >> >>");
+        annots += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + annots + "] >>";
+    return rawpdf::FileFromObjects(objects);
+}
+
+// `pages` pages that each draw the form of `data` `times` times; all share one content stream
+// and one resources dictionary.
+std::string PagesDrawingOneForm(const std::string& data, int times, int pages) {
+    std::string content;
+    for (int i = 0; i < times; ++i)
+        content += "/X Do ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /XObject << /X 5 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Filter /FlateDecode /Length " +
+            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 4 0 R /Contents 3 0 R >>");
+        kids += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return rawpdf::FileFromObjects(objects);
+}
+
+// A page holding an inline image of `width` x `height` grey pixels, with a few bytes of data.
+std::string PageWithInlineImage(int width, int height) {
+    const std::string content = "q 100 0 0 100 50 50 cm BI /W " + std::to_string(width) + " /H " +
+                                std::to_string(height) + " /BPC 8 /CS /G ID \x80\x80\x80\x80 EI Q";
+    return rawpdf::FileFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+// What a page draws beyond its own content, and what pages draw together, counted at each use.
+const ContentCase kDrawnContents[] = {
+    {"FormOf100MegabytesDrawnThreeTimes", [] { return PageDrawingForm(DeflatedBlankContent(100 * kMiB), 3); }},
+    {"ThreeAnnotationsSharingAnAppearanceOf100Megabytes",
+     [] { return AnnotationsSharingAppearance(DeflatedBlankContent(100 * kMiB), 3); }},
+    {"NinePagesDrawing250MegabytesOfOneForm",
+     [] { return PagesDrawingOneForm(DeflatedBlankContent(25 * kMiB), 10, 9); }},
+    {"InlineImageOf30000By30000", [] { return PageWithInlineImage(30000, 30000); }},
+};
+
+// Every operation that reads a PDF: those that save one, pages to images and image export.
+std::vector<OperationCase> EveryOperation() {
+    std::vector<OperationCase> rows = HostileOperations();
+    rows.push_back({"ExportImages", [](auto& in, auto& folder) {
+                        return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
+                    }});
+    rows.push_back({"Encrypt", [](auto& in, auto& folder) { return PdfEncryptFile(in, folder.File(L"out.pdf"), "pw"); }});
+    rows.push_back({"Decrypt", [](auto& in, auto& folder) { return PdfDecryptFile(in, folder.File(L"out.pdf"), ""); }});
+    return rows;
+}
+
+class DrawnContentOverBudget : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
+
+TEST_P(DrawnContentOverBudget, FailsQuicklyWithNothingWritten) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, std::get<0>(GetParam()).file());
+    WriteSeal(folder);
+    ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), input, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentOverBudget,
+                         testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation())),
+                         JoinedNames());
+
+TEST(DrawnContentWithinBudget, ManyPagesDrawingOneFormManyTimesWork) {
+    // 40 pages drawing a form of a megabyte five times each: 200 MB all told, under both budgets.
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, PagesDrawingOneForm(DeflatedBlankContent(kMiB), 5, 40));
+    EXPECT_TRUE(PdfRotatePages(input, folder.File(L"out.pdf"), 1));
+    EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 40);
+}
+
+TEST(DrawnContentWithinBudget, AType3FontIsCountedOnceForEachContentThatShowsIt) {
+    // A page that shows a font 2,000 times, whose glyph is 200 KB of content: read once when the
+    // font loads, not 400 MB.
+    const std::string glyph = "1000 0 d0 " + std::string(200 * 1024, ' ') + "0 0 1000 1000 re f";
+    std::string content;
+    for (int i = 0; i < 2000; ++i)
+        content += "BT /T 10 Tf 20 20 Td (A) Tj ET ";
+    const std::string file = rawpdf::FileFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /T 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [65 /g] >> /FirstChar 65 "
+         "/LastChar 65 /Widths [1000] >>",
+         "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, file);
+    EXPECT_TRUE(PdfCompress(input, folder.File(L"out.pdf")));
+    EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 1);
+}
+
+TEST(DrawnContentWithinBudget, AnInlineImageWithinThePictureBudgetDraws) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, PageWithInlineImage(2, 2));
+    EXPECT_TRUE(PdfRotatePages(input, folder.File(L"out.pdf"), 1));
+    EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 1);
+}
 
 TEST(ContentWithinBudget, IsReadWhole) {
     // A page of 64 MB of content, under the budget, still draws.

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "app/text_util.h"
+#include "hostile_operations.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/remove_watermark.h"
@@ -301,6 +303,96 @@ TEST_P(ArtifactOverFormChain, IsCutWhateverTheDepth) {
 INSTANTIATE_TEST_SUITE_P(Depths, ArtifactOverFormChain,
                          testing::Values(ChainCase{"Forms20", 20}, ChainCase{"FormsAtTheLimit", mu::kMaxContentNesting}),
                          [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// Chains whose links all share one resources dictionary that names every link: a filter that
+// rewrites a link at each place it is named rewrites link k of a chain of n some n^k times. Each
+// link is rewritten once, so a chain of 14 is done at once (at 10 it took over half a minute). A
+// glyph's d0 or d1 stays its first operator.
+struct SharedChainCase {
+    const char* name;
+    // The file, and the object numbers of the links' content streams.
+    std::function<rawpdf::RawPdf(int links, std::vector<int>& streams)> file;
+    int links;
+    const char* firstOperator;  // what each link's rewritten content begins with
+    // MuPDF draws no Type3 glyph inside another, so the file written cannot be read back as the
+    // input reads: such a chain fails, but at once.
+    bool readsBack;
+};
+
+void PrintTo(const SharedChainCase& c, std::ostream* os) { *os << c.name; }
+
+// Link k (object 2 + k) is named /Lk; the shared dictionary comes after the links' objects.
+std::string LinkNames(int links) {
+    std::string names;
+    for (int k = 1; k <= links; ++k)
+        names += "/L" + std::to_string(k) + " " + rawpdf::RawPdf::Ref(2 + k) + " ";
+    return names;
+}
+
+rawpdf::RawPdf FormsSharingResources(int links, std::vector<int>& streams) {
+    rawpdf::RawPdf pdf;
+    const std::string shared = rawpdf::RawPdf::Ref(3 + links);
+    for (int k = 1; k <= links; ++k) {
+        const std::string content = "% form\n" + (k == links ? std::string("0 0 1 rg 20 20 100 100 re f")
+                                                              : "/L" + std::to_string(k + 1) + " Do");
+        streams.push_back(pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + shared,
+                                        content));
+    }
+    pdf.Add("<< /XObject << " + LinkNames(links) + ">> >>");
+    pdf.AddContentPage("/Artifact BMC 1 0 0 rg 0 0 10 10 re f EMC /L1 Do", shared);
+    return pdf;
+}
+
+rawpdf::RawPdf Type3FontsSharingResources(int links, std::vector<int>& streams) {
+    rawpdf::RawPdf pdf;
+    const std::string shared = rawpdf::RawPdf::Ref(3 + 2 * links);
+    for (int k = 1; k <= links; ++k)
+        pdf.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/CharProcs << /g " + rawpdf::RawPdf::Ref(2 + links + k) +
+                " >> /Encoding << /Type /Encoding /Differences [65 /g] >> /FirstChar 65 /LastChar 65 /Widths [1000] "
+                "/Resources " + shared + " >>");
+    for (int k = 1; k <= links; ++k) {
+        const std::string content =
+            "1000 0 d0 % glyph\n" + (k == links ? std::string("0 0 1000 1000 re f")
+                                                 : "BT /L" + std::to_string(k + 1) + " 1000 Tf (A) Tj ET");
+        streams.push_back(pdf.AddStream("", content));
+    }
+    pdf.Add("<< /Font << " + LinkNames(links) + ">> >>");
+    pdf.AddContentPage("/Artifact BMC 1 0 0 rg 0 0 10 10 re f EMC BT /L1 60 Tf 100 100 Td (A) Tj ET", shared);
+    return pdf;
+}
+
+class SharedResourceChain : public RemoveWatermarkTest, public testing::WithParamInterface<SharedChainCase> {};
+
+TEST_P(SharedResourceChain, EveryLinkIsRewrittenOnce) {
+    std::vector<int> streams;
+    const std::wstring input = Write(GetParam().file(GetParam().links, streams), L"chain.pdf");
+
+    bool done = false;
+    const CallCost cost = MeasureCall([&] { done = PdfRemoveWatermark(input, output); });
+    ExpectWithinBounds(cost);
+    if (!GetParam().readsBack)
+        return;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(PageContent(output, 0).find("Artifact"), std::string::npos);
+    const mu::Document document = mu::OpenDocument(output);
+    const mu::PdfDocument written = mu::PdfView(document);
+    for (int number : streams) {
+        const mu::Object link = mu::Own(pdf_new_indirect, written.get(), number, 0);
+        const mu::Buffer data = mu::Own(pdf_load_stream, link.get());
+        unsigned char* bytes = nullptr;
+        const size_t length = mu::Call(fz_buffer_storage, data.get(), &bytes);
+        const std::string text(reinterpret_cast<const char*>(bytes), length);
+        EXPECT_EQ(text.find('%'), std::string::npos) << "object " << number << ": " << text;
+        EXPECT_EQ(text.rfind(GetParam().firstOperator, 0), 0u) << "object " << number << ": " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SharedResourceChain,
+                         testing::Values(SharedChainCase{"Forms", FormsSharingResources, 14, "", true},
+                                         SharedChainCase{"Type3Glyphs", Type3FontsSharingResources, 14, "1000 0 d0", false},
+                                         SharedChainCase{"OneType3Glyph", Type3FontsSharingResources, 1, "1000 0 d0", true}),
+                         [](const testing::TestParamInfo<SharedChainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoveWatermarkTest, AContentStreamSharedByTwoPagesIsCleanedOnBoth) {
     rawpdf::RawPdf pdf;
