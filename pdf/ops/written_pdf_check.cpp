@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pdf/mu/document.h"
+#include "pdf/ops/empty_streams.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/pending_file.h"
 
@@ -136,6 +137,7 @@ void WriteCheckedPdf(const mu::PdfDocument& document, PendingFile& file, const p
     // Taken before the write: collecting garbage and cleaning rewrite the document in memory.
     const WrittenPdfExpectation expected = ExpectSamePages(document);
     ScrubbedOptions written(options);
+    FillEmptyStreamsForAes(document, written.value);
     mu::Call(pdf_write_document, document.get(), file.Output(), &written.value);
     CheckWrittenPdf(file, expected, PasswordOf(written.value));
 }

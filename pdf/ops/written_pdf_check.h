@@ -57,7 +57,8 @@ WrittenPdfExpectation ExpectSamePages(const mu::PdfDocument& document);
 void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectation& expected);
 
 // Writes `document` into `file` with `options` and checks what was written against the document
-// (see SavePdf); a dishonest page tree is rebuilt first (MakePageTreeHonest). An encrypted
-// output is opened with the options' user password. The file is not committed. Throws mu::Error
+// (see SavePdf); a dishonest page tree is rebuilt first (MakePageTreeHonest), and streams of no
+// data get some when they are written with AES (FillEmptyStreamsForAes). An encrypted output is
+// opened with the options' user password. The file is not committed. Throws mu::Error
 // or std::system_error.
 void WriteCheckedPdf(const mu::PdfDocument& document, PendingFile& file, const pdf_write_options& options);

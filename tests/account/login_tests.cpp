@@ -298,8 +298,8 @@ const HeadOverHttpCase kHeadOverHttp[] = {
 };
 
 TEST_P(HeadOverHttpTest, FollowsTheHttpsRule) {
-    setenv("no_proxy", "*", 1);
-    setenv("NO_PROXY", "*", 1);
+    const ScopedVariable noProxy("no_proxy", "*");
+    const ScopedVariable noProxyUpper("NO_PROXY", "*");
     PlainHttpService plain;
     ASSERT_GT(plain.port, 0);
     standin::ScriptedAnswer answer;
@@ -335,8 +335,8 @@ const PlantedCase kPlantedCases[] = {
 
 TEST_P(PlantedDownloadTest, TemporaryNameTakenIsPassedOver) {
     const PlantedCase& c = GetParam();
-    setenv("no_proxy", "*", 1);
-    setenv("NO_PROXY", "*", 1);
+    const ScopedVariable noProxy("no_proxy", "*");
+    const ScopedVariable noProxyUpper("NO_PROXY", "*");
     PlainHttpService plain;
     ASSERT_GT(plain.port, 0);
     standin::ScriptedAnswer answer;

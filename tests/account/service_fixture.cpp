@@ -33,8 +33,8 @@ bool StartsWithPng(const std::string& bytes) {
 
 void AccountServiceTest::SetUp() {
     // The stand-in is on loopback; a proxy from the environment must not sit in between.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    noProxy.emplace("no_proxy", "127.0.0.1,localhost");
+    noProxyUpper.emplace("NO_PROXY", "127.0.0.1,localhost");
 
     std::string pattern = (std::filesystem::path(::testing::TempDir()) / "pz-account-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -68,6 +68,8 @@ void AccountServiceTest::TearDown() {
     SetTransportLimits(TransportLimits());
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
+    noProxyUpper.reset();
+    noProxy.reset();
 }
 
 standin::StandInOptions AccountServiceTest::DefaultOptions() const {

@@ -5,10 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/account-service/account_service.h"
+
+// Sets an environment variable (or unsets it for nullopt) and puts it back afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous)
+            setenv(name, previous->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
 
 class AccountServiceTest : public ::testing::Test {
 protected:
@@ -32,6 +59,11 @@ protected:
     std::filesystem::path dataFolder;  // the context's data folder
     std::string secret;
     standin::AccountServiceStandIn service;
+
+private:
+    // The test's proxy exceptions, the environment's own put back after it.
+    std::optional<ScopedVariable> noProxy;
+    std::optional<ScopedVariable> noProxyUpper;
 };
 
 // The JSON of the client record, with this context, as the service should receive it.

@@ -313,8 +313,8 @@ const AddressCase kAddressCases[] = {
 
 TEST_P(ServiceAddressTest, SignedRequestsGoOnlyOverHttpsOrToLoopback) {
     const AddressCase& row = GetParam();
-    setenv("no_proxy", "*", 1);
-    setenv("NO_PROXY", "*", 1);
+    const ScopedVariable noProxy("no_proxy", "*");
+    const ScopedVariable noProxyUpper("NO_PROXY", "*");
     PlainHttpService plain;
     ASSERT_GT(plain.port, 0);
     DeploySettings settings;
@@ -379,31 +379,6 @@ private:
     int listener = -1;
     std::atomic<bool> stopping{false};
     std::thread thread;
-};
-
-// Sets an environment variable (or unsets it for nullopt) and puts it back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : name(name) {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
 };
 
 struct ProxyCase {
