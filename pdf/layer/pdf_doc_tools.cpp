@@ -93,10 +93,11 @@ int AppendAlongLastBranch(pdf_document* document, pdf_obj* node, pdf_obj* page, 
     return 1;
 }
 
-// Appends `page` to the end of the document without finding the last page by its number, which
-// steps over every kid before it: the tree grows in nodes of a few dozen kids. False when the
-// tree is not one to append to that way.
-bool AppendPage(pdf_document* document, pdf_obj* page) {
+}  // namespace
+
+int NextGraftId() { return ++graftCounter; }
+
+bool AppendLastPage(pdf_document* document, pdf_obj* page) {
     pdf_obj* root = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, document), "Root/Pages");
     if (!mu::Call(pdf_is_indirect, root))
         return false;
@@ -120,10 +121,6 @@ bool AppendPage(pdf_document* document, pdf_obj* page) {
     mu::Call(pdf_dict_put, root, PDF_NAME(Kids), top.get());
     return AppendAlongLastBranch(document, root, page, 0, height) > 0;
 }
-
-}  // namespace
-
-int NextGraftId() { return ++graftCounter; }
 
 void RequireOpenDocument(const mu::PdfDocument& document) {
     if (!document)
@@ -220,7 +217,7 @@ mu::PdfPage PdfDocTools::NewPage(int pno, int width, int height) {
     const mu::Object resources = mu::Own(pdf_add_new_dict, doc, 1);
     const mu::Object pageObject =
         mu::Own(pdf_add_page, doc, mediaBox, 0, resources.get(), static_cast<fz_buffer*>(nullptr));
-    if (pno != mu::Call(pdf_count_pages, doc) || !AppendPage(doc, pageObject.get()))
+    if (pno != mu::Call(pdf_count_pages, doc) || !AppendLastPage(doc, pageObject.get()))
         mu::Call(pdf_insert_page, doc, pno, pageObject.get());
     const mu::Page page = mu::Own(fz_load_page, &doc->super, pno);
     return mu::PdfPage::Keep(mu::Call(pdf_page_from_fz_page, page.get()));

@@ -25,6 +25,12 @@ int NextGraftId();
 // every entry of the layer that reads or writes a document (source or target) calls it first.
 void RequireOpenDocument(const mu::PdfDocument& document);
 
+// Appends the page object `page` (an indirect object of `document`) as the last page, without
+// finding the last page by its number, which steps over every kid before it: the tree grows along
+// its last branch in nodes of a few dozen kids. False, with nothing changed, when the tree is not
+// one to append to that way (the caller then inserts the page MuPDF's way).
+bool AppendLastPage(pdf_document* document, pdf_obj* page);
+
 class PdfDocTools {
 public:
     // Takes a second reference to `document` (which may be empty: every operation then raises

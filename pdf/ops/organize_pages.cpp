@@ -17,10 +17,10 @@ bool PdfOrganizePages(const std::wstring& output, const std::vector<std::wstring
             documents.push_back(mu::OpenDocument(file));
             NarrowPageTreeToRead(documents.back());
         }
-        WriteRedrawnPdf(output, files, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, files, [&](const mu::PdfDocument& target) {
             for (const PageRecord& record : pages) {
                 const mu::Document& document = documents.at(static_cast<size_t>(record.fileIndex));
-                WriteTurnedPage(writer, mu::LoadPage(document, record.pageIndex),
+                WriteTurnedPage(target, mu::LoadPage(document, record.pageIndex),
                                 NormalizeQuarterTurns(record.quarterTurns));
             }
             return static_cast<int>(pages.size());

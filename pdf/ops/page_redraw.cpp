@@ -1,6 +1,8 @@
 #include "pdf/ops/page_redraw.h"
 
+#include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/document.h"
+#include "pdf/ops/alike_objects.h"
 
 int NormalizeQuarterTurns(int quarterTurns) { return ((quarterTurns % 4) + 4) % 4; }
 
@@ -20,8 +22,8 @@ fz_matrix TurnMatrix(fz_rect box, int quarterTurns) {
 namespace {
 
 // Ends the groups, masks, clips and tiles a failed run left open on `device`, innermost first,
-// with the closing calls it had before MuPDF switched it off. The PDF writer's device frees a
-// group's form object and content only when the group ends, not when the device is dropped.
+// with the closing calls it had before MuPDF switched it off. The PDF device frees a group's form
+// object and content only when the group ends, not when the device is dropped.
 void CloseOpenContainers(fz_device* device, const fz_device& before) {
     device->close_device = before.close_device;
     device->pop_clip = before.pop_clip;
@@ -53,35 +55,56 @@ void CloseOpenContainers(fz_device* device, const fz_device& before) {
 
 }  // namespace
 
-void WritePage(const mu::DocumentWriter& writer, const mu::Page& page, fz_rect box,
-               fz_matrix matrix) {
-    // The device belongs to the writer until fz_end_page.
-    fz_device* device = mu::Call(fz_begin_page, writer.get(), box);
-    const fz_device before = *device;
+void WritePage(const mu::PdfDocument& target, const mu::Page& page, fz_rect box, fz_matrix matrix) {
+    pdf_obj* resourcesMade = nullptr;
+    fz_buffer* contentsMade = nullptr;
+    fz_device* deviceMade = nullptr;
     try {
-        mu::Call(fz_run_page, page.get(), device, matrix, static_cast<fz_cookie*>(nullptr));
+        deviceMade = mu::Call(pdf_page_write, target.get(), box, &resourcesMade, &contentsMade);
     } catch (...) {
-        // A page that fails half-way is still closed and ended, so the writer lets go of what
-        // it holds for it; the half-drawn page goes with the output the failure discards.
-        CloseOpenContainers(device, before);
+        // The page's resources and content are made before its device: ours to drop.
+        mu::Object::Adopt(resourcesMade).Reset();
+        mu::Buffer::Adopt(contentsMade).Reset();
+        throw;
+    }
+    const mu::Object resources = mu::Object::Adopt(resourcesMade);
+    const mu::Buffer contents = mu::Buffer::Adopt(contentsMade);
+    const mu::Device device = mu::Device::Adopt(deviceMade);
+    const fz_device before = *device.get();
+    try {
+        mu::Call(fz_run_page, page.get(), device.get(), matrix, static_cast<fz_cookie*>(nullptr));
+    } catch (...) {
+        // A page that fails half-way is still closed, so the device lets go of what it holds for
+        // it; the half-drawn page is never added, and the failure discards the document.
+        CloseOpenContainers(device.get(), before);
         try {
-            mu::Call(fz_end_page, writer.get());
+            mu::Call(fz_close_device, device.get());
         } catch (const mu::Error&) {
         }
         throw;
     }
-    mu::Call(fz_end_page, writer.get());
+    mu::Call(fz_close_device, device.get());
+    const mu::Object pageObject =
+        mu::Own(pdf_add_page, target.get(), box, 0, resources.get(), contents.get());
+    // Appended along the tree's last branch: inserting at the end finds the last page by its
+    // number, stepping over every page before it.
+    if (!AppendLastPage(target.get(), pageObject.get()))
+        mu::Call(pdf_insert_page, target.get(), -1, pageObject.get());
 }
 
-void WriteTurnedPage(const mu::DocumentWriter& writer, const mu::Page& page, int quarterTurns) {
+void WriteTurnedPage(const mu::PdfDocument& target, const mu::Page& page, int quarterTurns) {
     const fz_rect bounds = mu::BoundDrawablePage(page);
     const fz_matrix matrix = TurnMatrix(bounds, quarterTurns);
-    WritePage(writer, page, fz_transform_rect(bounds, matrix), matrix);
+    WritePage(target, page, fz_transform_rect(bounds, matrix), matrix);
 }
 
-mu::DocumentWriter OpenPdfWriter(PendingFile& file) {
+void SaveRedrawnPdf(const mu::PdfDocument& document, PendingFile& file) {
     // Redrawing gives every page its own copy of each font and image it shows; without
-    // de-duplication and compression a rotated book grows twentyfold. The writer owns the
-    // output from the call on, even when the call fails.
-    return mu::Own(fz_new_pdf_writer_with_output, file.TakeOutput().Release(), "compress,garbage=4");
+    // de-duplication and compression a rotated book grows twentyfold. The merge is done here in
+    // one pass: MuPDF's own (garbage collection level 3 and up) compares every object with every
+    // other one.
+    MergeAlikeObjects(document.get());
+    pdf_write_options options = pdf_default_write_options;
+    mu::Call(pdf_parse_write_options, &options, "compress,garbage=2");
+    mu::Call(pdf_write_document, document.get(), file.Output(), &options);
 }

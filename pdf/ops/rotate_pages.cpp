@@ -14,9 +14,9 @@ bool PdfRotatePages(const std::wstring& input, const std::wstring& output, int q
         if (count == 0)
             return false;
         NarrowPageTreeToRead(document);
-        WriteRedrawnPdf(output, {input}, [&](const mu::DocumentWriter& writer) {
+        WriteRedrawnPdf(output, {input}, [&](const mu::PdfDocument& target) {
             for (int index = 0; index < count; ++index)
-                WriteTurnedPage(writer, mu::LoadPage(document, index), turns);
+                WriteTurnedPage(target, mu::LoadPage(document, index), turns);
             return count;
         });
         return true;

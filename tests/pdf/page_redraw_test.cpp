@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/rotate_pages.h"
 #include "pdf_test_support.h"
+#include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
 
@@ -252,5 +258,68 @@ TEST_F(OrganizePages, UnreadableFileFails) {
     EXPECT_FALSE(PdfOrganizePages(output, files, {Record(0, 0)}));
     EXPECT_EQ(folder.List(), (std::vector<std::wstring>{L"a.pdf", L"b.pdf", L"c.png"}));
 }
+
+// Redrawing gives each page its own copy of every image it draws: the output still stores an
+// image the pages share once, as the input does. The image's samples are noise, which no
+// compression shrinks, so a copy per page shows in the size.
+constexpr int kSharingPages = 20;
+
+std::string SharedNoisePdf() {
+    constexpr int kSide = 100;
+    std::string samples(static_cast<size_t>(kSide * kSide * 3), '\0');
+    uint32_t state = 12345;
+    for (char& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<char>(state >> 24);
+    }
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Length 32 >>\nstream\nq 200 0 0 200 0 0 cm /Im0 Do Q\n\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Length " + std::to_string(samples.size()) + " >>\nstream\n" + samples +
+            "\nendstream"};
+    std::string kids;
+    for (int i = 0; i < kSharingPages; ++i) {
+        kids += std::to_string(5 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R "
+                          "/Resources << /XObject << /Im0 4 0 R >> >> >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kSharingPages) + " >>";
+    return rawpdf::FileFromObjects(objects);
+}
+
+struct RedrawCase {
+    const char* name;
+    std::function<bool(const std::wstring& input, const std::wstring& output)> run;
+};
+
+class RedrawnSharedImage : public testing::TestWithParam<RedrawCase> {};
+
+TEST_P(RedrawnSharedImage, IsStoredOnce) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"in.pdf");
+    const std::wstring output = folder.File(L"out.pdf");
+    WriteText(input, SharedNoisePdf());
+    ASSERT_TRUE(GetParam().run(input, output));
+    ASSERT_EQ(PageCount(output), kSharingPages);
+    EXPECT_LT(ReadBytes(output).size(), 2 * ReadBytes(input).size());
+}
+
+const CropRect kInnerRegion = {20, 20, 180, 180};
+
+const RedrawCase kRedrawCases[] = {
+    {"Rotate", [](const std::wstring& in, const std::wstring& out) { return PdfRotatePages(in, out, 1); }},
+    {"Crop", [](const std::wstring& in, const std::wstring& out) { return PdfCropPages(in, out, &kInnerRegion); }},
+    {"Organize",
+     [](const std::wstring& in, const std::wstring& out) {
+         std::vector<PageRecord> pages(kSharingPages);
+         for (int index = 0; index < kSharingPages; ++index)
+             pages[static_cast<size_t>(index)].pageIndex = index;
+         return PdfOrganizePages(out, {in}, pages);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedrawnSharedImage, testing::ValuesIn(kRedrawCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

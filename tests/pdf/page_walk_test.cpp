@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "array_reads.h"
 #include "hostile_operations.h"
@@ -51,11 +52,23 @@ TEST_P(PageWalk, ReadsAFewKidsForEachPageOfAOneNodeTree) {
 }
 
 // The operations that go through every page and write through the document itself. Stamping
-// and organizing take the pages listed; exporting pages draws them as rendering does. Rotating
-// and cropping find their input's pages as the others do, but their redraw goes through MuPDF's
-// document writer, which finds the last page of what it wrote before it adds the next.
-INSTANTIATE_TEST_SUITE_P(Operations, PageWalk,
-                         testing::ValuesIn(HostileOperationsExcept({"Stamp", "Organize", "ExportPages", "Rotate", "Crop"})),
+// takes the pages listed and exporting pages draws them as rendering does; organizing is run
+// here on every page of the input, each turned a quarter, and rotating, cropping and organizing
+// also append each redrawn page to the document they write.
+std::vector<OperationCase> PageWalkOperations() {
+    std::vector<OperationCase> rows = HostileOperationsExcept({"Stamp", "Organize", "ExportPages"});
+    rows.push_back({"Organize", [](const std::wstring& input, const TempFolder& folder) {
+                        std::vector<PageRecord> pages(kPages);
+                        for (int index = 0; index < kPages; ++index) {
+                            pages[static_cast<size_t>(index)].pageIndex = index;
+                            pages[static_cast<size_t>(index)].quarterTurns = 1;
+                        }
+                        return PdfOrganizePages(folder.File(L"out.pdf"), {input}, pages);
+                    }});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PageWalk, testing::ValuesIn(PageWalkOperations()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
