@@ -53,12 +53,8 @@ struct Ref<pdf_page> {
     static void Drop(fz_context* ctx, pdf_page* p) { fz_drop_page(ctx, &p->super); }
 };
 
-// Writers and outputs are single-owner: closing them is an explicit step that may fail,
+// Outputs are single-owner: closing one is an explicit step that may fail,
 // dropping one that was not closed discards what it had not written.
-template <>
-struct Ref<fz_document_writer> {
-    static void Drop(fz_context* ctx, fz_document_writer* p) { fz_drop_document_writer(ctx, p); }
-};
 template <>
 struct Ref<fz_output> {
     static void Drop(fz_context* ctx, fz_output* p) { fz_drop_output(ctx, p); }
@@ -120,7 +116,6 @@ using Device = Handle<fz_device>;
 using Stream = Handle<fz_stream>;
 using GraftMap = Handle<pdf_graft_map>;
 using Processor = Handle<pdf_processor>;
-using DocumentWriter = Handle<fz_document_writer>;
 using Output = Handle<fz_output>;
 
 // Calls a MuPDF function that hands out a new reference and owns the result:

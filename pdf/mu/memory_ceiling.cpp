@@ -42,13 +42,14 @@ thread_local MemoryAccount* current = nullptr;
 MemoryAccount* Charged() { return current != nullptr ? current : ProgramAccount(); }
 
 // Takes `bytes` from `account`'s room under the ceiling; false, taking nothing, when there is
-// not enough of it.
-bool Charge(MemoryAccount* account, size_t bytes) {
+// not enough of it. A refusal marks the operation unless it only asked for room to spare.
+bool Charge(MemoryAccount* account, size_t bytes, bool spare = false) {
     const size_t before = account->held.fetch_add(bytes, std::memory_order_relaxed);
     const size_t limit = ceiling.load(std::memory_order_relaxed);
     if (bytes > limit || before > limit - bytes) {
         account->held.fetch_sub(bytes, std::memory_order_relaxed);
-        account->refused.store(true, std::memory_order_relaxed);
+        if (!spare)
+            account->refused.store(true, std::memory_order_relaxed);
         return false;
     }
     return true;
@@ -86,7 +87,10 @@ void Free(void*, void* block) {
     Release(account, total);
 }
 
-// A block keeps the account it was made for: growing it charges that operation.
+// A block keeps the account it was made for: growing it charges that operation. MuPDF grows some
+// of its tables an entry at a time (the object table among them): a block that grows gets half
+// again the room it had, so growing it n times moves it some log n times instead of n, and a
+// later call that fits in that room, or shrinks it by less than half, leaves it where it is.
 void* Reallocate(void* opaque, void* block, size_t size) {
     if (block == nullptr)
         return Allocate(opaque, size);
@@ -96,17 +100,25 @@ void* Reallocate(void* opaque, void* block, size_t size) {
     MemoryAccount* account = header->account;
     const size_t old = header->size;
     const size_t total = size + sizeof(BlockHeader);
-    if (total > old && !Charge(account, total - old))
-        return nullptr;
-    auto* moved = static_cast<BlockHeader*>(std::realloc(header, total));
+    if (total <= old && total >= old / 2)
+        return block;
+    size_t room = total;
+    if (total > old) {
+        const size_t roomy = old <= SIZE_MAX / 3 ? old + old / 2 : total;
+        if (roomy > total && Charge(account, roomy - old, true))
+            room = roomy;
+        else if (!Charge(account, total - old))
+            return nullptr;
+    }
+    auto* moved = static_cast<BlockHeader*>(std::realloc(header, room));
     if (moved == nullptr) {
-        if (total > old)
-            account->held.fetch_sub(total - old, std::memory_order_relaxed);
+        if (room > old)
+            account->held.fetch_sub(room - old, std::memory_order_relaxed);
         return nullptr;
     }
-    moved->size = total;
-    if (total < old)
-        account->held.fetch_sub(old - total, std::memory_order_relaxed);
+    moved->size = room;
+    if (room < old)
+        account->held.fetch_sub(old - room, std::memory_order_relaxed);
     return moved + 1;
 }
 

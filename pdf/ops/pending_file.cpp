@@ -168,11 +168,6 @@ fz_output* PendingFile::Output() {
     return output.get();
 }
 
-mu::Output PendingFile::TakeOutput() {
-    Output();
-    return std::move(output);
-}
-
 void PendingFile::FinishWriting() {
     if (output) {
         mu::Call(fz_close_output, output.get());

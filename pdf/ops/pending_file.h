@@ -50,10 +50,8 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // A MuPDF output on the temporary file; the file owns it (the commit closes it). The output
-    // may be handed to a writer that takes ownership with TakeOutput instead.
+    // A MuPDF output on the temporary file; the file owns it (the commit closes it).
     fz_output* Output();
-    mu::Output TakeOutput();
 
     // Moves the finished temporary file over the target. Throws std::system_error on failure.
     void Commit();

@@ -143,9 +143,7 @@ inline void WriteSeal(const TempFolder& folder) { WritePng(folder.File(L"seal.pn
 
 // Bounds no sane run of an operation on a small file comes near. The time is a guard against work
 // without end only, ten times and more what the slowest of these calls needs in the sanitized
-// build on two busy processors (some 20 s: MuPDF adds objects to its table one entry at a time,
-// and the sanitizer copies the table whole each time); how long operations take is measured in
-// bench/.
+// build on two busy processors; how long operations take is measured in bench/.
 constexpr double kMaxSeconds = 300;
 constexpr int64_t kMaxPeakGrowthBytes = int64_t{1} << 30;
 

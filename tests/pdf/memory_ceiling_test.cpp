@@ -100,4 +100,20 @@ TEST_P(OperationPastTheCeiling, FailsWithNothingWrittenAndTheNextOneWorks) {
 INSTANTIATE_TEST_SUITE_P(Cases, OperationPastTheCeiling, testing::ValuesIn(EveryOperation()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MemoryCeilingGrowth, ABlockGrownAnEntryAtATimeMovesRarely) {
+    // MuPDF grows its object table one entry for each object a file adds: a copy at every entry
+    // makes adding n objects take time in the square of n.
+    const mu::OperationMemory memory;
+    void* block = mu::Call(fz_malloc, size_t{16});
+    int moves = 0;
+    for (size_t entries = 2; entries <= 20000; ++entries) {
+        void* grown = mu::Call(fz_realloc, block, entries * 16);
+        moves += grown != block ? 1 : 0;
+        block = grown;
+    }
+    static_cast<unsigned char*>(block)[20000 * 16 - 1] = 1;  // the whole block is there
+    mu::Call(fz_free, block);
+    EXPECT_LT(moves, 64);
+}
+
 }  // namespace

@@ -118,10 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPageObject, testing::ValuesIn(CountingOp
 TEST(RepeatedPageObject, ThousandsOfListingsAreNumberedWithinBounds) {
     // Numbering the one object at every listing reads all the numbers added before each time, and
     // finding each listing by its number steps over all the listings before it: the work is
-    // counted in array items read (array_reads.h). The sanitized build spends most of this call
-    // in MuPDF growing its object table by one entry for each object added, copied whole each
-    // time, which the listings are kept few enough for.
-    constexpr int kListings = 1500;
+    // counted in array items read (array_reads.h).
+    constexpr int kListings = 4096;
     TempFolder folder;
     const std::wstring input = folder.File(L"listed.pdf");
     WriteText(input, RepeatedPage(kListings));
