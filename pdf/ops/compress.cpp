@@ -1,6 +1,7 @@
 #include "pdf/ops/compress.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -10,6 +11,7 @@
 #include "pdf/ops/alike_objects.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
+#include "pdf/ops/page_cleaning.h"
 #include "pdf/ops/pending_file.h"
 
 namespace {
@@ -59,19 +61,30 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
         // tree is narrowed for that, and written so (a tree of nodes of a few dozen kids).
         if (WalkPageTree(pdf.get()).honest)
             NarrowPageTree(pdf.get());
-        // The save cleans every page's content: a page whose content decodes past its budget is
-        // refused before that.
-        for (int index = 0; index < count; ++index)
-            mu::CheckPageContent(mu::Call(pdf_lookup_page_obj, pdf.get(), index));
+        // Every page's content is cleaned: a page whose content decodes past its budget is
+        // refused before that. A content that pages share is read once.
+        std::unordered_set<pdf_obj*> checked;
+        for (int index = 0; index < count; ++index) {
+            pdf_obj* page = mu::Call(pdf_lookup_page_obj, pdf.get(), index);
+            pdf_obj* contents =
+                mu::Call(pdf_resolve_indirect_chain, mu::Call(pdf_dict_get, page, PDF_NAME(Contents)));
+            if (contents == nullptr || checked.insert(contents).second)
+                mu::CheckPageContent(page);
+        }
         // Taken before the save: cleaning and collecting garbage rewrite the document in memory.
         const WrittenPdfExpectation expected = ExpectSamePages(pdf);
         // Compressed in memory first: when that gains nothing, the output is the input's own bytes.
         mu::Buffer compressed = mu::Own(fz_new_buffer, static_cast<size_t>(64 * 1024));
         {
             const mu::Output memory = mu::Own(fz_new_output_with_buffer, compressed.get());
-            // The layer's save keeps an owner's encryption (without it the protection would go).
+            // The layer's save options keep an owner's encryption (without them the protection
+            // would go). Its cleaning is done here instead, each content once.
             PdfDocTools tools(pdf);
-            tools.Save(memory.get(), "", "");
+            pdf_write_options options = tools.PrepareSave("", "");
+            options.do_clean = 0;
+            options.do_sanitize = 0;
+            CleanPageContents(pdf.get());
+            mu::Call(pdf_write_document, pdf.get(), memory.get(), &options);
             mu::Call(fz_close_output, memory.get());
         }
         compressed = WithAlikeObjectsMerged(std::move(compressed));

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/text_util.h"
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/compress.h"
 #include "pdf_test_support.h"
@@ -83,5 +87,142 @@ TEST_F(CompressTest, OwnerProtectionIsKept) {
     EXPECT_EQ(PageCount(output), 2);
     EXPECT_EQ(RenderPage(output, 1).At(5, 5), Shade::Red);
 }
+
+// ---- pages that draw one content stream
+
+// What every page draws: a square in the colour of the form /Fm0 of its resources, over a text.
+const std::string kSharedContent =
+    "BT /F1 12 Tf 20 170 Td (Shared) Tj ET 1 0 0 1 20 20 cm 0.5 g 0 0 40 40 re f /Fm0 Do";
+const std::string kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+// Referenced by nothing: compressing always gains, so the copy is the one compressed.
+const std::string kLoose = "<< /Length 20000 >>\nstream\n" + std::string(20000, 'x') + "\nendstream";
+
+// A form that fills a 30 x 30 square in `colour` ("r g b").
+int AddSquareForm(rawpdf::RawPdf& pdf, const std::string& colour) {
+    return pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", colour + " rg 5 5 30 30 re f");
+}
+
+std::string Resources(int font, int form) {
+    return "<< /Font << /F1 " + rawpdf::RawPdf::Ref(font) + " >> /XObject << /Fm0 " + rawpdf::RawPdf::Ref(form) +
+           " >> >>";
+}
+
+// `pages` page objects that all list one content stream and one resource dictionary.
+std::string PagesSharingAStream(int pages) {
+    rawpdf::RawPdf pdf;
+    const int content = pdf.AddStream("", kSharedContent);
+    const int resources = pdf.Add(Resources(pdf.Add(kFont), AddSquareForm(pdf, "0 0 1")));
+    for (int page = 0; page < pages; ++page)
+        pdf.AddPage("/MediaBox [0 0 200 200] /Resources " + rawpdf::RawPdf::Ref(resources) + " /Contents " +
+                    rawpdf::RawPdf::Ref(content));
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+// The same through one array object that lists the stream.
+std::string PagesSharingAnArray(int pages) {
+    rawpdf::RawPdf pdf;
+    const int contents = pdf.Add("[" + rawpdf::RawPdf::Ref(pdf.AddStream("", kSharedContent)) + "]");
+    const int resources = pdf.Add(Resources(pdf.Add(kFont), AddSquareForm(pdf, "0 0 1")));
+    for (int page = 0; page < pages; ++page)
+        pdf.AddPage("/MediaBox [0 0 200 200] /Resources " + rawpdf::RawPdf::Ref(resources) + " /Contents " +
+                    rawpdf::RawPdf::Ref(contents));
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+// One stream drawn by pages whose resources differ: the form each page's /Fm0 names fills its
+// square red, green or blue in turn.
+std::string PagesSharingAStreamWithTheirOwnResources(int pages) {
+    rawpdf::RawPdf pdf;
+    const int content = pdf.AddStream("", kSharedContent);
+    const int font = pdf.Add(kFont);
+    const char* colours[] = {"1 0 0", "0 1 0", "0 0 1"};
+    for (int page = 0; page < pages; ++page)
+        pdf.AddPage("/MediaBox [0 0 200 200] /Resources " + Resources(font, AddSquareForm(pdf, colours[page % 3])) +
+                    " /Contents " + rawpdf::RawPdf::Ref(content));
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+// One page object that the root lists `pages` times.
+std::string OnePageListed(int pages) {
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += "3 0 R ";
+    return rawpdf::FileFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + Resources(4, 5) +
+             " /Contents 6 0 R >>",
+         kFont,
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length 22 >>\nstream\n0 0 1 rg 5 5 30 30 re f\nendstream",
+         "<< /Length " + std::to_string(kSharedContent.size()) + " >>\nstream\n" + kSharedContent + "\nendstream",
+         kLoose});
+}
+
+struct SharingCase {
+    const char* name;
+    std::function<std::string(int pages)> file;
+};
+
+void PrintTo(const SharingCase& c, std::ostream* os) { *os << c.name; }
+
+const SharingCase kSharings[] = {
+    {"DistinctPagesSharingAStream", PagesSharingAStream},
+    {"DistinctPagesSharingAnArray", PagesSharingAnArray},
+    {"PagesWithTheirOwnResourcesSharingAStream", PagesSharingAStreamWithTheirOwnResources},
+    {"OnePageListedManyTimes", OnePageListed},
+};
+
+// The decoded length of what page `index` of `path` draws (all its content streams).
+size_t ContentLength(const std::wstring& path, int index) {
+    const mu::Document document = mu::OpenDocument(path);
+    pdf_obj* page = mu::Call(pdf_lookup_page_obj, mu::PdfView(document).get(), index);
+    pdf_obj* contents = mu::Call(pdf_dict_get, page, PDF_NAME(Contents));
+    std::vector<pdf_obj*> streams = {contents};
+    if (mu::Call(pdf_is_array, contents)) {
+        streams.clear();
+        for (int i = 0; i < mu::Call(pdf_array_len, contents); ++i)
+            streams.push_back(mu::Call(pdf_array_get, contents, i));
+    }
+    size_t budget = mu::kPageContentBudget;
+    size_t length = 0;
+    for (pdf_obj* stream : streams)
+        length += mu::LoadContentWithin(stream, budget).get()->len;
+    return length;
+}
+
+class SharedContentCompress : public testing::TestWithParam<SharingCase> {
+protected:
+    // Compresses the case's file of `pages` pages into the folder; returns the input's path.
+    std::wstring Compressed(int pages, const std::wstring& output) {
+        const std::wstring input = folder.File(L"in" + std::to_wstring(pages) + L".pdf");
+        WriteText(input, GetParam().file(pages));
+        EXPECT_TRUE(PdfCompress(input, output));
+        return input;
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(SharedContentCompress, EachPageDrawsOnePageOfContent) {
+    // Cleaning the one content once for each page that lists it made it longer every time: the
+    // copy drew a content as long as its pages together (and took the square of them to make).
+    constexpr int kPages = 64;
+    const std::wstring single = folder.File(L"single.pdf");
+    Compressed(1, single);
+    const std::wstring output = folder.File(L"out.pdf");
+    const std::wstring input = Compressed(kPages, output);
+    ASSERT_EQ(PageCount(output), kPages);
+    const size_t onePage = ContentLength(single, 0);
+    for (int index = 0; index < kPages; ++index) {
+        EXPECT_LE(ContentLength(output, index), onePage + 16) << "page " << index + 1;
+        EXPECT_TRUE(RenderPage(output, index).rgb == RenderPage(input, index).rgb) << "page " << index + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedContentCompress, testing::ValuesIn(kSharings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
