@@ -30,13 +30,18 @@ findings="$root/build/fuzz/findings"
 rm -rf "$work"
 mkdir -p "$work" "$findings"
 
+# Seconds one input may take before it counts as a hang. The operations target runs seven
+# operations on each input, and each may decode up to a page's content budget (256 MB) in the
+# sanitized, coverage-counting build: some 50 s for one input that stays within the budgets.
+declare -A timeouts=([fuzz_pdf_operations]=300)
+
 # run <target> <seed folder...>: new inputs go to a scratch corpus, the seeds are only read. Each
 # target gets the whole time on a core of its own; as many run side by side as there are cores.
 run() {
   local target="$1"; shift
   mkdir -p "$work/$target" "$findings/$target"
   local start=$SECONDS status=0
-  "$root/build/asan/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+  "$root/build/asan/fuzz/$target" -max_total_time="$seconds" -timeout="${timeouts[$target]:-30}" -rss_limit_mb=2560 \
     -print_final_stats=1 -artifact_prefix="$findings/$target/" \
     "$work/$target" "$@" >"$work/$target.log" 2>&1 || status=$?
   local runs; runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$' || true)"

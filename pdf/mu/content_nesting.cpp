@@ -38,12 +38,22 @@ constexpr size_t kLongestInlineDictionary = 64 * 1024;
 
 bool IsMemory(const Error& error) { return error.Code() == FZ_ERROR_MEMORY; }
 
-bool IsWhite(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// What each byte is to the lexer, looked up once a byte: content runs to hundreds of megabytes.
+enum ByteKind : unsigned char { kRegular = 0, kWhite = 1, kDelimiter = 2 };
 
-bool IsDelimiter(unsigned char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+constexpr std::array<unsigned char, 256> MakeByteKinds() {
+    std::array<unsigned char, 256> kinds{};
+    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '})
+        kinds[c] = kWhite;
+    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        kinds[c] = kDelimiter;
+    return kinds;
 }
+
+constexpr std::array<unsigned char, 256> kByteKinds = MakeByteKinds();
+
+bool IsWhite(unsigned char c) { return kByteKinds[c] == kWhite; }
+bool IsDelimiter(unsigned char c) { return kByteKinds[c] == kDelimiter; }
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
