@@ -311,16 +311,21 @@ const AddressCase kAddressCases[] = {
     {"PlainHttpToLocalhost", "localhost", true},
 };
 
+// Points the account requests at the plain-http stand-in on `host`, signed with `secret`.
+void PointAtPlainService(const char* host, int port, const std::string& secret) {
+    DeploySettings settings;
+    settings.serviceBaseUrl = std::string("http://") + host + ":" + std::to_string(port) + "/pelzorvin/";
+    settings.signSecret = secret;
+    OverrideDeploySettings(settings);
+}
+
 TEST_P(ServiceAddressTest, SignedRequestsGoOnlyOverHttpsOrToLoopback) {
     const AddressCase& row = GetParam();
     const ScopedVariable noProxy("no_proxy", "*");
     const ScopedVariable noProxyUpper("NO_PROXY", "*");
     PlainHttpService plain;
     ASSERT_GT(plain.port, 0);
-    DeploySettings settings;
-    settings.serviceBaseUrl = std::string("http://") + row.host + ":" + std::to_string(plain.port) + "/pelzorvin/";
-    settings.signSecret = secret;
-    OverrideDeploySettings(settings);
+    PointAtPlainService(row.host, plain.port, secret);
 
     ::testing::internal::CaptureStdout();
     const bool posted = PostLoginLog();
@@ -406,10 +411,7 @@ TEST_P(LoopbackProxyTest, RequestsToLoopbackNeverGoThroughAProxy) {
     const ScopedVariable named(row.variable, "http://127.0.0.1:" + std::to_string(proxy.port));
     PlainHttpService plain;
     ASSERT_GT(plain.port, 0);
-    DeploySettings settings;
-    settings.serviceBaseUrl = std::string("http://") + row.host + ":" + std::to_string(plain.port) + "/pelzorvin/";
-    settings.signSecret = secret;
-    OverrideDeploySettings(settings);
+    PointAtPlainService(row.host, plain.port, secret);
 
     EXPECT_TRUE(PostLoginLog());
     EXPECT_FALSE(DownloadLoginQrCode("STATE").empty());

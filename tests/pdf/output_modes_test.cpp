@@ -186,17 +186,22 @@ const ExportModeCase kExportModeCases[] = {
      [](const std::wstring& pdf, const std::wstring& parent) { return PdfExportPagesAsImages(pdf, parent); }},
 };
 
+// A one-page PDF holding one small image object, which both exports write out.
+void WritePdfWithAnImage(const std::wstring& path) {
+    rawpdf::RawPdf pdf;
+    pdf.AddStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                  std::string(4, '\x80'));
+    pdf.AddContentPage("");
+    pdf.Write(WideToUtf8(path));
+}
+
 class ExportMode : public testing::TestWithParam<ExportModeCase> {};
 
 TEST_P(ExportMode, PicturesOfAPrivatePdfArePrivate) {
     TempFolder folder;
     const ScopedUmask umask{022};
-    rawpdf::RawPdf pdf;
-    pdf.AddStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                  std::string(4, '\x80'));
-    pdf.AddContentPage("");
     const std::wstring input = folder.File(L"private.pdf");
-    pdf.Write(WideToUtf8(input));
+    WritePdfWithAnImage(input);
     SetMode(input, 0600);
 
     const ExportResult result = GetParam().run(input, folder.File(L"out"));
@@ -230,12 +235,8 @@ TEST_P(ExportGroupMode, GroupBitsOnlyForThePdfsGroup) {
     const auto& [operation, c] = GetParam();
     TempFolder folder;
     const ScopedUmask umask{022};
-    rawpdf::RawPdf pdf;
-    pdf.AddStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                  std::string(4, '\x80'));
-    pdf.AddContentPage("");
     const std::wstring input = folder.File(L"shared.pdf");
-    pdf.Write(WideToUtf8(input));
+    WritePdfWithAnImage(input);
     SetMode(input, 0640);
     if (!GiveToOtherGroup(input, c.inputOfOtherGroup))
         GTEST_SKIP() << "files cannot be given to another group here";
