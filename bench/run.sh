@@ -220,6 +220,15 @@ pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p
 pair "page numbers 10000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
   "$bench" page-numbers "$in/book10000.pdf" "$out/p-ours.pdf" -- \
   mutool run "$root/bench/stamp_page_numbers.js" "$in/book10000.pdf" "$out/p-peer.pdf"
+# The written-file check's reading of the page tree beside the save it guards, both inside one
+# process (pz_bench tree-check prints the two times): it must stay small against the save.
+if [[ -z "${PZ_BENCH_ONLY:-}" || "tree check 10000" =~ $PZ_BENCH_ONLY ]]; then
+  : > "$work/tc"
+  for i in $(seq 1 "$runs"); do taskset -c "$cpus" "$bench" tree-check "$in/book10000.pdf" >> "$work/tc"; done
+  printf "%-24s %-28s %8.3f %8.3f %7.3f\n" "tree check 10000" "the save it guards" \
+    "$(cut -d' ' -f2 "$work/tc" | median)" "$(cut -d' ' -f1 "$work/tc" | median)" \
+    "$(awk '{ print $2 / $1 }' "$work/tc" | median)"
+fi
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 pair "start to first paint" "Qt hello world" "$work/none-a" "$work/none-b" \
   "$start" -- "$hello"
