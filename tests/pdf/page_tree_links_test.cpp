@@ -275,6 +275,7 @@ TEST(AppendedPageTree, MovesFullNodesDownWithTheirParentsAndHoldsAtMost32Kids) {
         appended.push_back(mu::Call(pdf_to_num, page.get()));
     }
     EXPECT_NO_THROW(CheckWrittenPageTree(pdf));
+    EXPECT_FALSE(TreeShape(pdf).empty()) << "every kid names its node as its /Parent";
     ASSERT_EQ(mu::Call(pdf_count_pages, pdf), kPages);
     // Each node holds at most 32 kids, and the pages are found in the order they came.
     std::vector<pdf_obj*> pending{mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, pdf), "Root/Pages")};
