@@ -172,12 +172,14 @@ std::string TreeShape(const std::wstring& path) {
 }
 
 // `pages` pages of 200 x 200 points drawing one content, `pages - 1` of them under a node below
-// the root and the last one beside it when `nested`, else all listed by the root.
-std::string WideTree(int pages, bool nested) {
+// the root and the last one beside it when `nested`, else all listed by the root. With
+// `parentsWrong`, the pages under the node name the root as their /Parent, as some writers leave
+// them.
+std::string WideTree(int pages, bool nested, bool parentsWrong = false) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", "",
                                         "<< /Length 24 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream"};
     const int under = nested ? pages - 1 : pages;
-    const std::string parent = nested ? "3 0 R" : "2 0 R";
+    const std::string parent = nested && !parentsWrong ? "3 0 R" : "2 0 R";
     std::string kids;
     for (int i = 0; i < under; ++i) {
         objects.push_back("<< /Type /Page /Parent " + parent +
@@ -236,15 +238,33 @@ INSTANTIATE_TEST_SUITE_P(Operations, KeptPageTree, testing::ValuesIn(KeptTreeCas
                              return std::string(info.param.operation->name) + (info.param.nested ? "Nested" : "Flat");
                          });
 
-// Every operation that writes a PDF, on a tree of one wide node: what it writes passes the check.
-class WrittenTreeOfEveryOperation : public testing::TestWithParam<OperationCase> {};
+// Every operation that writes a PDF, on a tree of one wide node, and on one whose kids name
+// another parent than the node that lists them: what it writes links up.
+struct WrittenTreeCase {
+    const char* input;
+    bool parentsWrong;
+    OperationCase operation;
+};
+
+void PrintTo(const WrittenTreeCase& c, std::ostream* os) { *os << c.input << c.operation.name; }
+
+std::vector<WrittenTreeCase> WrittenTreeCases() {
+    std::vector<WrittenTreeCase> rows;
+    for (const OperationCase& operation : HostileOperationsExcept({"Render", "ExportPages"})) {
+        rows.push_back({"WideNode", false, operation});
+        rows.push_back({"ParentsWrong", true, operation});
+    }
+    return rows;
+}
+
+class WrittenTreeOfEveryOperation : public testing::TestWithParam<WrittenTreeCase> {};
 
 TEST_P(WrittenTreeOfEveryOperation, LinksUp) {
     TempFolder folder;
     WriteSeal(folder);
     const std::wstring input = folder.File(L"wide.pdf");
-    WriteText(input, WideTree(70, true));
-    ASSERT_TRUE(GetParam().run(input, folder));
+    WriteText(input, WideTree(70, true, GetParam().parentsWrong));
+    ASSERT_TRUE(GetParam().operation.run(input, folder));
     for (const std::wstring& name : ListFolder(folder.Path())) {
         if (GetFileExtension(name) != L"pdf" || name == L"wide.pdf")
             continue;
@@ -254,9 +274,8 @@ TEST_P(WrittenTreeOfEveryOperation, LinksUp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, WrittenTreeOfEveryOperation,
-                         testing::ValuesIn(HostileOperationsExcept({"Render", "ExportPages"})),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, WrittenTreeOfEveryOperation, testing::ValuesIn(WrittenTreeCases()),
+                         [](const auto& info) { return std::string(info.param.input) + info.param.operation.name; });
 
 // ---- pages appended one by one
 
