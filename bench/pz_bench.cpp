@@ -17,9 +17,10 @@
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
 //   pz_bench page-numbers <in.pdf> <out.pdf> [<font>]  "N/T" at the bottom centre, margin 20,
 //                                                     in "china-ss" unless a font is named
-//   pz_bench tree-check <in.pdf>   saves the document into memory, opens what was written and
-//                                  reads its page tree as the written-file check does; prints
-//                                  the seconds of the save and of the tree check
+//   pz_bench tree-check <in.pdf>   saves the document into memory and checks what was written;
+//                                  prints the seconds of the save, of the page tree's reading on
+//                                  the copy opened afresh, of the same again (every object read
+//                                  by then) and of the whole written-file check on another copy
 
 #include <chrono>
 #include <cstdio>
@@ -75,8 +76,10 @@ double SecondsOf(const std::function<void()>& work) {
 }
 
 // The cost of the written-file check's reading of the page tree beside the save it guards: the
-// save of the whole document (compressed, unused objects dropped), and the tree check on the
-// copy opened afresh, every object read from the written bytes.
+// save of the whole document (compressed, unused objects dropped); the tree check on the copy
+// opened afresh, which reads every node and page object from the written bytes; the same again,
+// the objects read (what it costs where the check's page loading reads them anyway); and the
+// whole written-file check, the tree check included, on a copy of its own.
 int TreeCheck(const std::string& input) {
     const mu::Document document = mu::OpenDocument(Utf8ToWide(input));
     const mu::PdfDocument pdf = mu::PdfView(document);
@@ -89,10 +92,18 @@ int TreeCheck(const std::string& input) {
         mu::Call(pdf_write_document, pdf.get(), output.get(), &options);
         mu::Call(fz_close_output, output.get());
     });
-    const mu::Stream stream = mu::Own(fz_open_buffer, written.get());
-    const mu::PdfDocument copy = mu::Own(pdf_open_document_with_stream, stream.get());
-    const double check = SecondsOf([&] { CheckWrittenPageTree(copy.get()); });
-    std::printf("%.4f %.4f\n", save, check);
+    const auto open = [&] {
+        const mu::Stream stream = mu::Own(fz_open_buffer, written.get());
+        return mu::PdfDocument(mu::Own(pdf_open_document_with_stream, stream.get()));
+    };
+    const mu::PdfDocument copy = open();
+    const double fresh = SecondsOf([&] { CheckWrittenPageTree(copy.get()); });
+    const double again = SecondsOf([&] { CheckWrittenPageTree(copy.get()); });
+    const WrittenPdfExpectation expected = ExpectSamePages(pdf);
+    const mu::PdfDocument other = open();
+    const double whole =
+        SecondsOf([&] { CheckWrittenDocument(mu::Document::Keep(&other.get()->super), expected); });
+    std::printf("%.4f %.4f %.4f %.4f\n", save, fresh, again, whole);
     return 0;
 }
 

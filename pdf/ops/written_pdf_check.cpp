@@ -78,7 +78,8 @@ void CheckWrittenPageTree(pdf_document* written) {
                 RefuseTree("object " + Number(kid) + " is listed twice");
             pdf_obj* parent = mu::Call(pdf_dict_get, kid, PDF_NAME(Parent));
             if (!mu::Call(pdf_is_indirect, parent) || mu::Call(pdf_to_num, parent) != number)
-                RefuseTree("object " + Number(kid) + " does not name node " + Number(node) + ", which lists it, as its /Parent");
+                RefuseTree("object " + Number(kid) + " does not name node " + Number(node) +
+                           ", which lists it, as its /Parent");
             if (IsTreeNode(kid)) {
                 pages += CountOf(kid);
                 pending.push_back(kid);
@@ -86,8 +87,9 @@ void CheckWrittenPageTree(pdf_document* written) {
                 ++pages;
             }
         }
-        if (CountOf(node) != pages)
-            RefuseTree("node " + Number(node) + " counts " + std::to_string(CountOf(node)) + " pages, its kids hold " +
+        const int64_t counted = CountOf(node);
+        if (counted != pages)
+            RefuseTree("node " + Number(node) + " counts " + std::to_string(counted) + " pages, its kids hold " +
                        std::to_string(pages));
     }
 }

@@ -31,29 +31,25 @@ std::string DeflatedBlankContent(size_t bytes, const std::string& tail = "") {
     std::string in(1 << 20, ' ');
     in[0] = '%';
     std::string out;
-    char buffer[1 << 16];
-    for (size_t done = 0; done < bytes;) {
-        const size_t length = std::min(in.size(), bytes - done);
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
+    const auto feed = [&](std::string& data, size_t length, int flush) {
+        char buffer[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(data.data());
         z.avail_in = static_cast<uInt>(length);
-        done += length;
         do {
             z.next_out = reinterpret_cast<Bytef*>(buffer);
             z.avail_out = sizeof buffer;
-            deflate(&z, Z_NO_FLUSH);
+            deflate(&z, flush);
             out.append(buffer, sizeof buffer - z.avail_out);
         } while (z.avail_out == 0);
+    };
+    for (size_t done = 0; done < bytes;) {
+        const size_t length = std::min(in.size(), bytes - done);
+        feed(in, length, Z_NO_FLUSH);
+        done += length;
         in[0] = ' ';
     }
     std::string last = "\n" + tail;
-    z.next_in = reinterpret_cast<Bytef*>(last.data());
-    z.avail_in = static_cast<uInt>(last.size());
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        deflate(&z, Z_FINISH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
+    feed(last, last.size(), Z_FINISH);
     deflateEnd(&z);
     return out;
 }

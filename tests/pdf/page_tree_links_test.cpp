@@ -40,10 +40,12 @@ std::vector<std::string> TwoLevelTree() {
             "<< /Length 24 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream"};
 }
 
-// The two-level tree with object `number` written as `body`.
-std::string TreeWith(int number, const std::string& body) {
+// The two-level tree with object `number` written as `body`, and the root as `root` when given.
+std::string TreeWith(int number, const std::string& body, const std::string& root = "") {
     std::vector<std::string> objects = TwoLevelTree();
     objects[static_cast<size_t>(number - 1)] = body;
+    if (!root.empty())
+        objects[1] = root;
     return rawpdf::FileFromObjects(objects);
 }
 
@@ -71,12 +73,8 @@ const TreeCase kTrees[] = {
      "object 3 does not name node 2"},
     // The root's count is the sum of what its kids claim: only the node's own count is wrong.
     {"NodeCountsMoreThanItsKids",
-     [] {
-         std::vector<std::string> objects = TwoLevelTree();
-         objects[1] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 4 >>";
-         objects[2] = "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 3 >>";
-         return rawpdf::FileFromObjects(objects);
-     }(),
+     TreeWith(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 3 >>",
+              "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 4 >>"),
      "node 3 counts 3 pages, its kids hold 2"},
     {"RootCountsFewerThanItsKids", TreeWith(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"),
      "node 2 counts 2 pages, its kids hold 3"},
@@ -85,12 +83,8 @@ const TreeCase kTrees[] = {
     {"PageListedTwice", TreeWith(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 4 0 R] /Count 2 >>"),
      "object 4 is listed twice"},
     {"NodeListsTheRoot",
-     [] {
-         std::vector<std::string> objects = TwoLevelTree();
-         objects[1] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 6 >>";
-         objects[2] = "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R 2 0 R] /Count 5 >>";
-         return rawpdf::FileFromObjects(objects);
-     }(),
+     TreeWith(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R 2 0 R] /Count 5 >>",
+              "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 6 >>"),
      "object 2 is listed twice"},
     {"NodeWithoutCount", TreeWith(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] >>"),
      "node 3 has no page count"},
@@ -198,72 +192,69 @@ std::string WideTree(int pages, bool nested, bool parentsWrong = false) {
     return rawpdf::FileFromObjects(objects);
 }
 
-struct KeptTreeCase {
-    const OperationCase* operation;
-    bool nested;
-};
-
-void PrintTo(const KeptTreeCase& c, std::ostream* os) { *os << c.operation->name << (c.nested ? "Nested" : "Flat"); }
-
-// The operations that write their document with its own tree, regrouped while they work.
-const std::vector<OperationCase>& TreeKeepingOperations() {
-    static const std::vector<OperationCase> rows = HostileOperationsNamed({"RemoveWatermark", "PageNumbers"});
-    return rows;
-}
-
-std::vector<KeptTreeCase> KeptTreeCases() {
-    std::vector<KeptTreeCase> rows;
-    for (const OperationCase& operation : TreeKeepingOperations())
-        for (const bool nested : {false, true})
-            rows.push_back({&operation, nested});
-    return rows;
-}
-
-class KeptPageTree : public testing::TestWithParam<KeptTreeCase> {};
-
-TEST_P(KeptPageTree, IsWrittenInItsOwnShapeWithEveryParentRight) {
-    // 40 kids under one node: more than a regrouped node holds.
-    TempFolder folder;
-    WriteSeal(folder);
-    const std::wstring input = folder.File(L"wide.pdf");
-    WriteText(input, WideTree(41, GetParam().nested));
-    const std::string before = TreeShape(input);
-    ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(GetParam().operation->run(input, folder));
-    EXPECT_EQ(TreeShape(folder.File(L"out.pdf")), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Operations, KeptPageTree, testing::ValuesIn(KeptTreeCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.operation->name) + (info.param.nested ? "Nested" : "Flat");
-                         });
-
-// Every operation that writes a PDF, on a tree of one wide node, and on one whose kids name
-// another parent than the node that lists them: what it writes links up.
-struct WrittenTreeCase {
+// An input of WideTree's and an operation run on it.
+struct TreeInputCase {
     const char* input;
+    bool nested;
     bool parentsWrong;
     OperationCase operation;
 };
 
-void PrintTo(const WrittenTreeCase& c, std::ostream* os) { *os << c.input << c.operation.name; }
+void PrintTo(const TreeInputCase& c, std::ostream* os) { *os << c.input << c.operation.name; }
 
-std::vector<WrittenTreeCase> WrittenTreeCases() {
-    std::vector<WrittenTreeCase> rows;
-    for (const OperationCase& operation : HostileOperationsExcept({"Render", "ExportPages"})) {
-        rows.push_back({"WideNode", false, operation});
-        rows.push_back({"ParentsWrong", true, operation});
+std::string TreeInputName(const testing::TestParamInfo<TreeInputCase>& info) {
+    return std::string(info.param.input) + info.param.operation.name;
+}
+
+// Writes the row's input of `pages` pages, and the picture stamping places, into `folder`;
+// returns the input's path.
+std::wstring WriteInput(const TreeInputCase& row, int pages, const TempFolder& folder) {
+    WriteSeal(folder);
+    const std::wstring input = folder.File(L"wide.pdf");
+    WriteText(input, WideTree(pages, row.nested, row.parentsWrong));
+    return input;
+}
+
+// The operations that write their document with its own tree, regrouped while they work.
+std::vector<TreeInputCase> KeptTreeCases() {
+    std::vector<TreeInputCase> rows;
+    for (const OperationCase& operation : HostileOperationsNamed({"RemoveWatermark", "PageNumbers"})) {
+        rows.push_back({"Flat", false, false, operation});
+        rows.push_back({"Nested", true, false, operation});
     }
     return rows;
 }
 
-class WrittenTreeOfEveryOperation : public testing::TestWithParam<WrittenTreeCase> {};
+class KeptPageTree : public testing::TestWithParam<TreeInputCase> {};
+
+TEST_P(KeptPageTree, IsWrittenInItsOwnShapeWithEveryParentRight) {
+    // 40 kids under one node: more than a regrouped node holds.
+    TempFolder folder;
+    const std::wstring input = WriteInput(GetParam(), 41, folder);
+    const std::string before = TreeShape(input);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(GetParam().operation.run(input, folder));
+    EXPECT_EQ(TreeShape(folder.File(L"out.pdf")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KeptPageTree, testing::ValuesIn(KeptTreeCases()), TreeInputName);
+
+// Every operation that writes a PDF, on a tree of one wide node, and on one whose kids name
+// another parent than the node that lists them: what it writes links up.
+std::vector<TreeInputCase> WrittenTreeCases() {
+    std::vector<TreeInputCase> rows;
+    for (const OperationCase& operation : HostileOperationsExcept({"Render", "ExportPages"})) {
+        rows.push_back({"WideNode", true, false, operation});
+        rows.push_back({"ParentsWrong", true, true, operation});
+    }
+    return rows;
+}
+
+class WrittenTreeOfEveryOperation : public testing::TestWithParam<TreeInputCase> {};
 
 TEST_P(WrittenTreeOfEveryOperation, LinksUp) {
     TempFolder folder;
-    WriteSeal(folder);
-    const std::wstring input = folder.File(L"wide.pdf");
-    WriteText(input, WideTree(70, true, GetParam().parentsWrong));
+    const std::wstring input = WriteInput(GetParam(), 70, folder);
     ASSERT_TRUE(GetParam().operation.run(input, folder));
     for (const std::wstring& name : ListFolder(folder.Path())) {
         if (GetFileExtension(name) != L"pdf" || name == L"wide.pdf")
@@ -275,7 +266,7 @@ TEST_P(WrittenTreeOfEveryOperation, LinksUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WrittenTreeOfEveryOperation, testing::ValuesIn(WrittenTreeCases()),
-                         [](const auto& info) { return std::string(info.param.input) + info.param.operation.name; });
+                         TreeInputName);
 
 // ---- pages appended one by one
 
