@@ -361,17 +361,40 @@ TEST_P(OutputCommit, WhereNoReplaceIsUnsupportedAFreeNameIsTaken) {
 INSTANTIATE_TEST_SUITE_P(Commits, OutputCommit, testing::ValuesIn(kCommits),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReplacingCommit, SyncsDataClosesRenamesThenSyncsTheFolderEntry) {
-    // The one order that survives a crash at any point with the old file or the whole new one.
+// Each way a file of the user's is replaced by "the new output"; true on success.
+struct ReplacingCase {
+    const char* name;
+    bool (*replace)(const std::wstring& target);
+};
+
+void PrintTo(const ReplacingCase& c, std::ostream* os) { *os << c.name; }
+
+const ReplacingCase kReplacings[] = {
+    {"PendingFileCommit",
+     [](const std::wstring& target) {
+         try {
+             PendingFile file(target);
+             mu::Call(fz_write_string, file.Output(), "the new output");
+             file.Commit();
+             return true;
+         } catch (const std::system_error&) {
+             return false;
+         }
+     }},
+    {"WriteFileReplacing", [](const std::wstring& target) { return WriteFileReplacing(target, "the new output"); }},
+};
+
+class Replacing : public testing::TestWithParam<ReplacingCase> {
+protected:
     TempFolder folder;
-    const std::wstring target = folder.File(L"out.pdf");
+    std::wstring target = folder.File(L"out.pdf");
+};
+
+TEST_P(Replacing, SyncsDataClosesRenamesThenSyncsTheFolderEntry) {
+    // The one order that survives a crash at any point with the old file or the whole new one.
     WriteText(target, "the earlier output");
     RecordedCalls recorded;
-    {
-        PendingFile file(target);
-        mu::Call(fz_write_string, file.Output(), "the new output");
-        file.Commit();
-    }
+    ASSERT_TRUE(GetParam().replace(target));
     const std::vector<Call>& calls = recorded.calls;
     ASSERT_EQ(calls.size(), 4u) << Describe(calls);
     EXPECT_EQ(calls[0].kind, Call::Sync) << Describe(calls);
@@ -384,6 +407,19 @@ TEST(ReplacingCommit, SyncsDataClosesRenamesThenSyncsTheFolderEntry) {
     EXPECT_EQ(calls[3].path, WideToUtf8(folder.Path())) << Describe(calls);
     EXPECT_EQ(ReadBytes(target), "the new output");
 }
+
+TEST_P(Replacing, ACloseThatFailsAfterAGoodSyncLeavesTheOldFile) {
+    WriteText(target, "the earlier output");
+    RecordedCalls recorded;
+    recorded.failClose = true;
+    EXPECT_FALSE(GetParam().replace(target));
+    recorded.failClose = false;
+    EXPECT_EQ(ReadBytes(target), "the earlier output");
+    EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::wstring>{L"out.pdf"}) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Replacing, testing::ValuesIn(kReplacings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenameWithoutReplacingFallback, RefusesATakenNameWhereNoReplaceIsUnsupported) {
     TempFolder folder;
