@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -319,10 +320,11 @@ TEST_P(OutputCommit, ACloseThatFailsAfterAGoodSyncFailsTheCommit) {
     EXPECT_TRUE(ListFolder(folder.Path()).empty()) << "nothing is left under any name";
 }
 
-TEST_P(OutputCommit, WhereNoReplaceIsUnsupportedATakenNameIsStillRefusedOrPassedOver) {
-    // Commit replaces by design; the others never do, whatever the file system offers.
-    if (std::string(GetParam().name) == "Commit")
-        GTEST_SKIP() << "replaces by design";
+// The commits that never replace a file, whatever the file system offers (Commit, the first
+// row, replaces by design).
+class CommitWithoutReplacing : public OutputCommit {};
+
+TEST_P(CommitWithoutReplacing, WhereNoReplaceIsUnsupportedATakenNameIsStillRefusedOrPassedOver) {
     const std::wstring target = folder.File(L"out.pdf");
     WriteText(target, "the user's file");
     RecordedCalls recorded;
@@ -359,6 +361,8 @@ TEST_P(OutputCommit, WhereNoReplaceIsUnsupportedAFreeNameIsTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, OutputCommit, testing::ValuesIn(kCommits),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commits, CommitWithoutReplacing, testing::ValuesIn(std::begin(kCommits) + 1, std::end(kCommits)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each way a file of the user's is replaced by "the new output"; true on success.
