@@ -134,6 +134,7 @@ struct Target {
     pdf_obj* object;     // the stream (as its reference), or the font
     pdf_obj* resources;  // its own; null when it uses those of the content that draws it
     bool font;
+    bool picture = false;  // an image XObject: drawn, never content of its own
 };
 
 using Table = std::unordered_map<std::string, std::vector<Target>>;
@@ -236,6 +237,8 @@ bool IsType3(pdf_obj* font) {
 class DrawnContent {
 public:
     enum class Kind { Page, Content, Font };
+
+    explicit DrawnContent(DrawnPictures pictures = DrawnPictures::LeftOut) : pictures(pictures) {}
 
     struct Node {
         Kind kind = Kind::Content;
@@ -381,8 +384,11 @@ private:
             }
         };
         each(PDF_NAME(XObject), [&](pdf_obj* key, pdf_obj* value) {
-            if (Call(pdf_name_eq, Call(pdf_dict_get, value, PDF_NAME(Subtype)), PDF_NAME(Form)))
+            pdf_obj* subtype = Call(pdf_dict_get, value, PDF_NAME(Subtype));
+            if (Call(pdf_name_eq, subtype, PDF_NAME(Form)))
                 addForm(key, value);
+            else if (Call(pdf_name_eq, subtype, PDF_NAME(Image)) && Call(pdf_is_stream, value))
+                table[Call(pdf_to_name, key)].push_back({value, nullptr, false, true});
         });
         each(PDF_NAME(Pattern), [&](pdf_obj* key, pdf_obj* value) {
             if (Call(pdf_to_int, Call(pdf_dict_get, value, PDF_NAME(PatternType))) == 1)
@@ -479,11 +485,21 @@ private:
             counter.Finish();
             // MuPDF reads a Type3 font's glyphs once, when the font is loaded, and draws them from
             // then on from what it made of them; a form, pattern or soft mask is read at each use.
-            for (const auto& [target, times] : counter.counts)
-                use(TargetNode(*target, resources), target->font ? 1 : times);
+            for (const auto& [target, times] : counter.counts) {
+                if (target->picture)
+                    CheckPicture(target->object);
+                else
+                    use(TargetNode(*target, resources), target->font ? 1 : times);
+            }
         }
         nodes[node].uses.assign(uses.begin(), uses.end());
         std::sort(nodes[node].uses.begin(), nodes[node].uses.end());
+    }
+
+    // Holds a drawn image to the picture budget, once an image, before MuPDF's decoders see it.
+    void CheckPicture(pdf_obj* image) {
+        if (pictures == DrawnPictures::Checked && checkedPictures.insert(Call(pdf_to_num, image)).second)
+            CheckImageDecoding(image);
     }
 
     // Pops the strongly connected part whose first node is `head` and sums it up.
@@ -537,6 +553,8 @@ private:
         }
     }
 
+    DrawnPictures pictures;
+    std::unordered_set<int> checkedPictures;
     std::vector<Node> nodes;
     std::unordered_map<std::tuple<Kind, uintptr_t, pdf_obj*>, size_t, KeyHash> index;
     std::unordered_map<pdf_obj*, Table> tables;
@@ -577,8 +595,8 @@ void ForEachPageListing(pdf_document* document, Each&& each) {
 
 }  // namespace
 
-void CheckDrawnContent(pdf_document* document) {
-    DrawnContent drawn;
+void CheckDrawnContent(pdf_document* document, DrawnPictures pictures) {
+    DrawnContent drawn(pictures);
     Bytes documentBytes = 0;
     ForEachPageListing(document, [&](pdf_obj* page) {
         const size_t node = drawn.PageNode(page);
