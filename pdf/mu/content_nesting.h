@@ -27,7 +27,8 @@ constexpr int kMaxContentNesting = 32;
 //    counted at each use, decodes past kPageContentBudget, or what all the pages draw, counted at
 //    each listing of a page, past kDocumentContentBudget;
 //  - mu::PictureTooLarge (pdf/mu/picture_budget.h) for an inline image whose declared size is
-//    over the picture budget; it is not decoded.
+//    over the picture budget, or whose JPEG libjpeg would keep more than the budget of
+//    (mu::JpegHeader); it is not decoded.
 //  - with DrawnPictures::Checked, mu::PictureTooLarge for an image XObject the content names whose
 //    decoders would take more than the picture budget (mu::CheckImageDecoding): drawing it, MuPDF
 //    would hand it to a decoder that allocates outside the memory ceiling.

@@ -181,19 +181,71 @@ TEST(DrawnPictureWithinBudget, AHugePictureNoContentNamesIsNotJudged) {
     EXPECT_NO_THROW(mu::OpenDocument(input));
 }
 
+// A page that draws an inline image declaring 10 x 10 pixels, whose data is `data` under `filter`.
+std::string PageWithInlineImage(const std::string& filter, const std::string& data) {
+    RawPdf pdf;
+    pdf.AddContentPage("q 100 0 0 100 50 50 cm BI /W 10 /H 10 /CS /RGB /BPC 8 " + filter + " ID " + data + " EI Q");
+    return pdf.Bytes();
+}
+
+struct InlineCase {
+    const char* name;
+    std::string filter;
+    std::string data;
+    bool refused;
+};
+
+const InlineCase kInlineImages[] = {
+    {"ProgressiveJpeg20000Square", "/F /DCT", JpegDeclaring(20000, 20000, 3), true},
+    {"ProgressiveJpegFilterInAnArray", "/Filter [/DCTDecode]", JpegDeclaring(20000, 20000, 3), true},
+    {"ProgressiveJpegAfterALineEnd", "/F /DCT", "\n" + JpegDeclaring(20000, 20000, 3), true},
+    {"JpegWithAScanPerComponent", "/F /DCT", JpegDeclaring(20000, 20000, 3, {0xC0, 1}), true},
+    {"BaselineJpeg20000Square", "/F /DCT", JpegDeclaring(20000, 20000, 3, {0xC0}), false},
+    {"SmallProgressiveJpeg", "/F /DCT", JpegDeclaring(100, 100, 3), false},
+};
+
+void PrintTo(const InlineCase& row, std::ostream* os) { *os << row.name; }
+
+class InlineJpeg : public testing::TestWithParam<InlineCase> {};
+
+TEST_P(InlineJpeg, IsJudgedByWhatLibjpegKeeps) {
+    const InlineCase& row = GetParam();
+    TempFolder folder;
+    const std::wstring input = folder.File(L"inline.pdf");
+    WriteText(input, PageWithInlineImage(row.filter, row.data));
+    if (row.refused)
+        EXPECT_THROW(mu::OpenDocument(input), mu::PictureTooLarge);
+    else
+        EXPECT_NO_THROW(mu::OpenDocument(input));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InlineJpeg, testing::ValuesIn(kInlineImages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DrawnFile {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+
+void PrintTo(const DrawnFile& row, std::ostream* os) { *os << row.name; }
+
 // Every operation that saves or draws what it reads fails quickly and writes nothing: the picture
 // is refused before the page is drawn, by the operation or by the check of the file it wrote.
-class DocumentDrawingPictureOverBudget : public testing::TestWithParam<std::tuple<Picture, OperationCase>> {};
+class DocumentDrawingPictureOverBudget : public testing::TestWithParam<std::tuple<DrawnFile, OperationCase>> {};
 
 TEST_P(DocumentDrawingPictureOverBudget, FailsWithNothingWritten) {
     TempFolder folder;
     const std::wstring input = folder.File(L"picture.pdf");
-    WriteText(input, PageDrawing(std::get<0>(GetParam()), kPlacements[0]));
+    WriteText(input, std::get<0>(GetParam()).bytes());
     WriteSeal(folder);
     ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), input, folder);
 }
 
-const Picture kJustOverBudget[] = {kJpxOverBudget, kJpegOverBudget};
+const DrawnFile kJustOverBudget[] = {
+    {kJpxOverBudget.name, [] { return PageDrawing(kJpxOverBudget, kPlacements[0]); }},
+    {kJpegOverBudget.name, [] { return PageDrawing(kJpegOverBudget, kPlacements[0]); }},
+    {"InlineProgressiveJpegJustOverTheBudget", [] { return PageWithInlineImage("/F /DCT", kJpegOverBudget.data); }},
+};
 
 INSTANTIATE_TEST_SUITE_P(Cases, DocumentDrawingPictureOverBudget,
                          testing::Combine(testing::ValuesIn(kJustOverBudget),
