@@ -497,9 +497,18 @@ private:
     }
 
     // Holds a drawn image to the picture budget, once an image, before MuPDF's decoders see it.
+    // Data that cannot be read is MuPDF's to pass over when it draws.
     void CheckPicture(pdf_obj* image) {
-        if (pictures == DrawnPictures::Checked && checkedPictures.insert(Call(pdf_to_num, image)).second)
+        if (pictures != DrawnPictures::Checked || !checkedPictures.insert(Call(pdf_to_num, image)).second)
+            return;
+        try {
             CheckImageDecoding(image);
+        } catch (const PictureTooLarge&) {
+            throw;
+        } catch (const Error& error) {
+            if (IsMemory(error))
+                throw;
+        }
     }
 
     // Pops the strongly connected part whose first node is `head` and sums it up.
