@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -94,16 +95,29 @@ int64_t WholeNumber(const std::string& text) {
     return digits ? value : -1;
 }
 
+bool IsFilterKey(const std::string& key) { return key == "F" || key == "Filter"; }
+
 // Throws PictureTooLarge when the inline image dictionary `text` (what stands between BI and ID)
 // declares a size over the picture budget. A size it does not declare is MuPDF's to refuse.
-void CheckInlineImage(const std::string& text) {
+// Returns whether the data that follows is a JPEG MuPDF hands to libjpeg as it stands (its one
+// filter is DCTDecode), for the caller to judge by its header.
+bool CheckInlineImage(const std::string& text) {
     int64_t width = -1;
     int64_t height = -1;
     std::string key;
+    std::vector<std::string> filters;
+    bool inFilters = false;  // within the array of filters
     size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (IsWhite(c) || (IsDelimiter(c) && c != '/')) {
+            if (c == '[' && IsFilterKey(key)) {
+                inFilters = true;
+                filters.clear();
+            } else if (c == ']' && inFilters) {
+                inFilters = false;
+                key.clear();
+            }
             ++i;
             continue;
         }
@@ -113,7 +127,12 @@ void CheckInlineImage(const std::string& text) {
                !IsDelimiter(static_cast<unsigned char>(text[end])))
             ++end;
         const std::string token = text.substr(name ? i + 1 : i, end - (name ? i + 1 : i));
-        if (name) {
+        if (name && inFilters) {
+            filters.push_back(DecodedName(token));
+        } else if (name && IsFilterKey(key)) {
+            filters.assign(1, DecodedName(token));
+            key.clear();
+        } else if (name) {
             key = DecodedName(token);
         } else {
             if (key == "W" || key == "Width")
@@ -126,6 +145,7 @@ void CheckInlineImage(const std::string& text) {
     }
     if (width > 0 && height > 0 && !FitsPictureBudget(width, height))
         throw PictureTooLarge();
+    return filters.size() == 1 && (filters[0] == "DCT" || filters[0] == "DCTDecode");
 }
 
 // What a name in content can draw: content of its own (a form, a tiling pattern, a soft mask's
@@ -149,7 +169,12 @@ public:
     void Feed(const unsigned char* bytes, size_t length) {
         for (size_t i = 0; i < length; ++i) {
             // Most content is blanks, numbers and operators between the names.
-            if (state == State::Between && !inlineDictionary) {
+            // An inline JPEG's headers are read as libjpeg reads them, blanks and all.
+            if (inlineJpeg && !inlineJpeg->Feed(bytes + i, 1)) {
+                CheckJpegDecoding(*inlineJpeg);
+                inlineJpeg.reset();
+            }
+            if (state == State::Between && !inlineDictionary && !inlineJpeg) {
                 while (i < length && IsWhite(bytes[i]))
                     ++i;
                 if (i == length)
@@ -184,6 +209,8 @@ public:
     void Finish() {
         if (state != State::Between)
             EndToken();
+        if (inlineJpeg)
+            CheckJpegDecoding(*inlineJpeg);
     }
 
     // How often each target was named, by its place in the table.
@@ -203,7 +230,8 @@ private:
             dictionary.clear();
         } else if (!tooLong && token == "ID" && inlineDictionary) {
             inlineDictionary = false;
-            CheckInlineImage(dictionary);
+            if (CheckInlineImage(dictionary))
+                inlineJpeg.emplace();  // its data starts after the blank that ends ID
         }
         state = State::Between;
         token.clear();
@@ -216,6 +244,7 @@ private:
     bool tooLong = false;
     bool inlineDictionary = false;
     std::string dictionary;
+    std::optional<JpegHeader> inlineJpeg;
 };
 
 // Calls each(key, value) for the entries of a dictionary.
