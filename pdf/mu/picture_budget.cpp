@@ -103,8 +103,9 @@ bool CodestreamSize(const unsigned char* data, size_t length, int64_t& width, in
 }
 
 // Walks the boxes of a JP2 file from `at` to `end`, into the header superbox, taking the sizes the
-// image header and the codestream declare.
-void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width, int64_t& height, bool& found) {
+// image header and the codestream declare; `codestream` tells whether a codestream's were read.
+void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width, int64_t& height, bool& found,
+              bool& codestream) {
     while (end - at >= 8) {
         uint64_t boxLength = Be32(at);
         const uint32_t type = Be32(at + 4);
@@ -123,7 +124,7 @@ void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width,
         const unsigned char* body = at + headerLength;
         const size_t bodyLength = static_cast<size_t>(boxLength) - headerLength;
         if (type == 0x6A703268) {  // 'jp2h'
-            JpxBoxes(body, body + bodyLength, width, height, found);
+            JpxBoxes(body, body + bodyLength, width, height, found, codestream);
         } else if (type == 0x69686472 && bodyLength >= 8) {  // 'ihdr': height, then width
             height = std::max<int64_t>(height, Be32(body));
             width = std::max<int64_t>(width, Be32(body + 4));
@@ -135,6 +136,7 @@ void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width,
                 width = std::max(width, codeWidth);
                 height = std::max(height, codeHeight);
                 found = true;
+                codestream = true;
             }
         }
         at += boxLength;
@@ -152,6 +154,41 @@ void ForEachFilter(pdf_obj* image, Visit&& visit) {
     }
     for (int i = 0; i < Call(pdf_array_len, filter); ++i)
         visit(Call(pdf_array_get, filter, i), Call(pdf_array_get, parms, i));
+}
+
+// Whether `data`, the start of a JPEG 2000 file or codestream, reaches as far as the size marker of
+// its first codestream, the one openjpeg decodes.
+bool JpxCodestreamSized(const std::string& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    int64_t width = 0;
+    int64_t height = 0;
+    if (CodestreamSize(bytes, data.size(), width, height))
+        return true;
+    bool found = false;
+    bool codestream = false;
+    JpxBoxes(bytes, bytes + data.size(), width, height, found, codestream);
+    return codestream;
+}
+
+// The JPEG 2000 data of stream `image` as far as its codestream's size marker, or all of it when
+// it has none: the filters before JPXDecode are undone; the JPEG 2000 data itself is not decoded.
+std::string ReadJpxHeaders(pdf_obj* image) {
+    const Stream data = Own(pdf_open_stream, image);
+    std::string read;
+    size_t nextLook = 4096;  // looked at each time it doubles, so the boxes are walked O(log n) times
+    std::array<unsigned char, 4096> chunk;
+    for (;;) {
+        const size_t length = Call(fz_read, data.get(), chunk.data(), chunk.size());
+        if (length == 0)
+            break;
+        read.append(reinterpret_cast<const char*>(chunk.data()), length);
+        if (read.size() >= nextLook) {
+            if (JpxCodestreamSized(read))
+                break;
+            nextLook = read.size() * 2;
+        }
+    }
+    return read;
 }
 
 // Reads the header of the JPEG that stream `image` holds under its last filter: the filters before
@@ -192,13 +229,11 @@ void CheckOneImageDecoding(pdf_obj* image) {
         CheckJpegDecoding(ReadJpegHeader(image));
     if (!jpx || !Call(pdf_is_stream, image))
         return;
-    // The filters before JPXDecode are undone; the JPEG 2000 data itself is not decoded.
-    const Buffer data = Own(pdf_load_stream, image);
-    unsigned char* bytes = nullptr;
-    const size_t length = Call(fz_buffer_storage, data.get(), &bytes);
+    const std::string data = ReadJpxHeaders(image);
     int64_t width = 0;
     int64_t height = 0;
-    if (JpxDeclaredSize(bytes, length, width, height) && !FitsPictureBudget(width, height))
+    if (JpxDeclaredSize(reinterpret_cast<const unsigned char*>(data.data()), data.size(), width, height) &&
+        !FitsPictureBudget(width, height))
         throw PictureTooLarge();
 }
 
@@ -360,7 +395,8 @@ bool JpxDeclaredSize(const unsigned char* data, size_t length, int64_t& width, i
     if (CodestreamSize(data, length, width, height))
         return true;
     bool found = false;
-    JpxBoxes(data, data + length, width, height, found);
+    bool codestream = false;
+    JpxBoxes(data, data + length, width, height, found, codestream);
     return found;
 }
 

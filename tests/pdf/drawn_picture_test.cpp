@@ -142,7 +142,13 @@ TEST_P(DrawnPictureOverBudget, RefusesTheDocumentAtOpen) {
     EXPECT_THROW(mu::OpenDocument(input), mu::PictureTooLarge);
 }
 
-const Picture kHugePictures[] = {kJpx12000, kProgressiveJpeg20000, kJpegUnderHex};
+// The codestream's size marker 100 KB into the data, past a box openjpeg passes over.
+const Picture kJp2WithALongBoxFirst = {
+    "Jp2WithItsCodestreamAfterALongBox", "/JPXDecode",
+    Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Box("ftyp", std::string("jp2 ") + Be32(0) + "jp2 ") +
+        Box("uuid", std::string(100000, 'u')) + Box("jp2c", J2kDeclaring(12000, 12000, 0, 0, 3))};
+
+const Picture kHugePictures[] = {kJpx12000, kJp2WithALongBoxFirst, kProgressiveJpeg20000, kJpegUnderHex};
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawnPictureOverBudget,
                          testing::Combine(testing::ValuesIn(kHugePictures), testing::ValuesIn(kPlacements)),
