@@ -191,14 +191,32 @@ std::string ReadJpxHeaders(pdf_obj* image) {
     return read;
 }
 
-// Reads the header of the JPEG that stream `image` holds under its last filter: the filters before
-// it are undone, as MuPDF undoes them before it hands the data to libjpeg; the JPEG is not decoded.
-JpegHeader ReadJpegHeader(pdf_obj* image) {
+// Reads the header of the JPEG that filter `index` of stream `image` decodes, as far as libjpeg
+// reads before it allocates: the filters before it are undone, as MuPDF undoes them before it hands
+// the data to libjpeg; the JPEG itself is not decoded.
+JpegHeader ReadJpegHeader(pdf_obj* image, int index) {
+    pdf_document* document = Call(pdf_get_bound_document, image);
+    // A dictionary whose filters end with the JPEG's, for MuPDF to build the filters before it.
+    const Object upTo = Own(pdf_new_dict, document, 2);
+    pdf_obj* filters = Call(pdf_dict_geta, image, PDF_NAME(Filter), PDF_NAME(F));
+    if (Call(pdf_is_array, filters)) {
+        pdf_obj* parms = Call(pdf_dict_geta, image, PDF_NAME(DecodeParms), PDF_NAME(DP));
+        const Object before = Own(pdf_new_array, document, index + 1);
+        const Object beforeParms = Own(pdf_new_array, document, index + 1);
+        for (int i = 0; i <= index; ++i) {
+            Call(pdf_array_push, before.get(), Call(pdf_array_get, filters, i));
+            pdf_obj* parm = Call(pdf_array_get, parms, i);
+            Call(pdf_array_push, beforeParms.get(), parm != nullptr ? parm : PDF_NULL);
+        }
+        Call(pdf_dict_put, upTo.get(), PDF_NAME(Filter), before.get());
+        Call(pdf_dict_put, upTo.get(), PDF_NAME(DecodeParms), beforeParms.get());
+    } else {
+        Call(pdf_dict_put, upTo.get(), PDF_NAME(Filter), filters);
+    }
     const Stream raw = Own(pdf_open_raw_stream, image);
     fz_compression_params params{};
     const int length = Call(pdf_to_int, Call(pdf_dict_get, image, PDF_NAME(Length)));
-    const Stream data =
-        Own(pdf_open_inline_stream, Call(pdf_get_bound_document, image), image, length, raw.get(), &params);
+    const Stream data = Own(pdf_open_inline_stream, document, upTo.get(), length, raw.get(), &params);
     JpegHeader header;
     std::array<unsigned char, 4096> chunk;
     for (;;) {
@@ -211,9 +229,12 @@ JpegHeader ReadJpegHeader(pdf_obj* image) {
 
 void CheckOneImageDecoding(pdf_obj* image) {
     bool jpx = false;
-    bool jpeg = false;  // the last filter is libjpeg's
-    ForEachFilter(image, [&jpx, &jpeg](pdf_obj* filter, pdf_obj* parms) {
-        jpeg = Call(pdf_name_eq, filter, PDF_NAME(DCTDecode)) || Call(pdf_name_eq, filter, PDF_NAME(DCT));
+    int jpeg = -1;  // the first filter that is libjpeg's, wherever it stands
+    int index = 0;
+    ForEachFilter(image, [&jpx, &jpeg, &index](pdf_obj* filter, pdf_obj* parms) {
+        if (jpeg < 0 && (Call(pdf_name_eq, filter, PDF_NAME(DCTDecode)) || Call(pdf_name_eq, filter, PDF_NAME(DCT))))
+            jpeg = index;
+        ++index;
         if (Call(pdf_name_eq, filter, PDF_NAME(JPXDecode))) {
             jpx = true;
         } else if (Call(pdf_name_eq, filter, PDF_NAME(CCITTFaxDecode)) || Call(pdf_name_eq, filter, PDF_NAME(CCF))) {
@@ -225,8 +246,8 @@ void CheckOneImageDecoding(pdf_obj* image) {
                 throw PictureTooLarge();
         }
     });
-    if (jpeg && Call(pdf_is_stream, image))
-        CheckJpegDecoding(ReadJpegHeader(image));
+    if (jpeg >= 0 && Call(pdf_is_stream, image))
+        CheckJpegDecoding(ReadJpegHeader(image, jpeg));
     if (!jpx || !Call(pdf_is_stream, image))
         return;
     const std::string data = ReadJpxHeaders(image);

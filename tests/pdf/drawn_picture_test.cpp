@@ -148,7 +148,12 @@ const Picture kJp2WithALongBoxFirst = {
     Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Box("ftyp", std::string("jp2 ") + Be32(0) + "jp2 ") +
         Box("uuid", std::string(100000, 'u')) + Box("jp2c", J2kDeclaring(12000, 12000, 0, 0, 3))};
 
-const Picture kHugePictures[] = {kJpx12000, kJp2WithALongBoxFirst, kProgressiveJpeg20000, kJpegUnderHex};
+// MuPDF decodes a JPEG wherever it stands among the filters.
+const Picture kJpegUnderLaterFilter = {"ProgressiveJpegWithAFilterAfterIt", "[/DCTDecode /FlateDecode]",
+                                       JpegDeclaring(20000, 20000, 3)};
+
+const Picture kHugePictures[] = {kJpx12000, kJp2WithALongBoxFirst, kProgressiveJpeg20000, kJpegUnderHex,
+                                 kJpegUnderLaterFilter};
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawnPictureOverBudget,
                          testing::Combine(testing::ValuesIn(kHugePictures), testing::ValuesIn(kPlacements)),
