@@ -103,7 +103,8 @@ bool CodestreamSize(const unsigned char* data, size_t length, int64_t& width, in
 }
 
 // Walks the boxes of a JP2 file from `at` to `end`, into the header superbox, taking the sizes the
-// image header and the codestream declare; `codestream` tells whether a codestream's were read.
+// image header and the codestream declare; `codestream` tells whether a codestream's size marker
+// was among them.
 void JpxBoxes(const unsigned char* at, const unsigned char* end, int64_t& width, int64_t& height, bool& found,
               bool& codestream) {
     while (end - at >= 8) {
