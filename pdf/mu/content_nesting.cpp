@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -94,16 +95,29 @@ int64_t WholeNumber(const std::string& text) {
     return digits ? value : -1;
 }
 
+bool IsFilterKey(const std::string& key) { return key == "F" || key == "Filter"; }
+
 // Throws PictureTooLarge when the inline image dictionary `text` (what stands between BI and ID)
 // declares a size over the picture budget. A size it does not declare is MuPDF's to refuse.
-void CheckInlineImage(const std::string& text) {
+// Returns whether the data that follows is a JPEG MuPDF hands to libjpeg as it stands (its one
+// filter is DCTDecode), for the caller to judge by its header.
+bool CheckInlineImage(const std::string& text) {
     int64_t width = -1;
     int64_t height = -1;
     std::string key;
+    std::vector<std::string> filters;
+    bool inFilters = false;  // within the array of filters
     size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (IsWhite(c) || (IsDelimiter(c) && c != '/')) {
+            if (c == '[' && IsFilterKey(key)) {
+                inFilters = true;
+                filters.clear();
+            } else if (c == ']' && inFilters) {
+                inFilters = false;
+                key.clear();
+            }
             ++i;
             continue;
         }
@@ -113,7 +127,12 @@ void CheckInlineImage(const std::string& text) {
                !IsDelimiter(static_cast<unsigned char>(text[end])))
             ++end;
         const std::string token = text.substr(name ? i + 1 : i, end - (name ? i + 1 : i));
-        if (name) {
+        if (name && inFilters) {
+            filters.push_back(DecodedName(token));
+        } else if (name && IsFilterKey(key)) {
+            filters.assign(1, DecodedName(token));
+            key.clear();
+        } else if (name) {
             key = DecodedName(token);
         } else {
             if (key == "W" || key == "Width")
@@ -126,6 +145,7 @@ void CheckInlineImage(const std::string& text) {
     }
     if (width > 0 && height > 0 && !FitsPictureBudget(width, height))
         throw PictureTooLarge();
+    return filters.size() == 1 && (filters[0] == "DCT" || filters[0] == "DCTDecode");
 }
 
 // What a name in content can draw: content of its own (a form, a tiling pattern, a soft mask's
@@ -134,6 +154,7 @@ struct Target {
     pdf_obj* object;     // the stream (as its reference), or the font
     pdf_obj* resources;  // its own; null when it uses those of the content that draws it
     bool font;
+    bool picture = false;  // an image XObject: drawn, never content of its own
 };
 
 using Table = std::unordered_map<std::string, std::vector<Target>>;
@@ -148,7 +169,12 @@ public:
     void Feed(const unsigned char* bytes, size_t length) {
         for (size_t i = 0; i < length; ++i) {
             // Most content is blanks, numbers and operators between the names.
-            if (state == State::Between && !inlineDictionary) {
+            // An inline JPEG's headers are read as libjpeg reads them, blanks and all.
+            if (inlineJpeg && !inlineJpeg->Feed(bytes + i, 1)) {
+                CheckJpegDecoding(*inlineJpeg);
+                inlineJpeg.reset();
+            }
+            if (state == State::Between && !inlineDictionary && !inlineJpeg) {
                 while (i < length && IsWhite(bytes[i]))
                     ++i;
                 if (i == length)
@@ -183,6 +209,8 @@ public:
     void Finish() {
         if (state != State::Between)
             EndToken();
+        if (inlineJpeg)
+            CheckJpegDecoding(*inlineJpeg);
     }
 
     // How often each target was named, by its place in the table.
@@ -202,7 +230,8 @@ private:
             dictionary.clear();
         } else if (!tooLong && token == "ID" && inlineDictionary) {
             inlineDictionary = false;
-            CheckInlineImage(dictionary);
+            if (CheckInlineImage(dictionary))
+                inlineJpeg.emplace();  // its data starts after the blank that ends ID
         }
         state = State::Between;
         token.clear();
@@ -215,6 +244,7 @@ private:
     bool tooLong = false;
     bool inlineDictionary = false;
     std::string dictionary;
+    std::optional<JpegHeader> inlineJpeg;
 };
 
 // Calls each(key, value) for the entries of a dictionary.
@@ -236,6 +266,8 @@ bool IsType3(pdf_obj* font) {
 class DrawnContent {
 public:
     enum class Kind { Page, Content, Font };
+
+    explicit DrawnContent(DrawnPictures pictures = DrawnPictures::LeftOut) : pictures(pictures) {}
 
     struct Node {
         Kind kind = Kind::Content;
@@ -381,8 +413,11 @@ private:
             }
         };
         each(PDF_NAME(XObject), [&](pdf_obj* key, pdf_obj* value) {
-            if (Call(pdf_name_eq, Call(pdf_dict_get, value, PDF_NAME(Subtype)), PDF_NAME(Form)))
+            pdf_obj* subtype = Call(pdf_dict_get, value, PDF_NAME(Subtype));
+            if (Call(pdf_name_eq, subtype, PDF_NAME(Form)))
                 addForm(key, value);
+            else if (Call(pdf_name_eq, subtype, PDF_NAME(Image)) && Call(pdf_is_stream, value))
+                table[Call(pdf_to_name, key)].push_back({value, nullptr, false, true});
         });
         each(PDF_NAME(Pattern), [&](pdf_obj* key, pdf_obj* value) {
             if (Call(pdf_to_int, Call(pdf_dict_get, value, PDF_NAME(PatternType))) == 1)
@@ -479,11 +514,30 @@ private:
             counter.Finish();
             // MuPDF reads a Type3 font's glyphs once, when the font is loaded, and draws them from
             // then on from what it made of them; a form, pattern or soft mask is read at each use.
-            for (const auto& [target, times] : counter.counts)
-                use(TargetNode(*target, resources), target->font ? 1 : times);
+            for (const auto& [target, times] : counter.counts) {
+                if (target->picture)
+                    CheckPicture(target->object);
+                else
+                    use(TargetNode(*target, resources), target->font ? 1 : times);
+            }
         }
         nodes[node].uses.assign(uses.begin(), uses.end());
         std::sort(nodes[node].uses.begin(), nodes[node].uses.end());
+    }
+
+    // Holds a drawn image to the picture budget, once an image, before MuPDF's decoders see it.
+    // Data that cannot be read is MuPDF's to pass over when it draws.
+    void CheckPicture(pdf_obj* image) {
+        if (pictures != DrawnPictures::Checked || !checkedPictures.insert(Call(pdf_to_num, image)).second)
+            return;
+        try {
+            CheckImageDecoding(image);
+        } catch (const PictureTooLarge&) {
+            throw;
+        } catch (const Error& error) {
+            if (IsMemory(error))
+                throw;
+        }
     }
 
     // Pops the strongly connected part whose first node is `head` and sums it up.
@@ -537,6 +591,8 @@ private:
         }
     }
 
+    DrawnPictures pictures;
+    std::unordered_set<int> checkedPictures;
     std::vector<Node> nodes;
     std::unordered_map<std::tuple<Kind, uintptr_t, pdf_obj*>, size_t, KeyHash> index;
     std::unordered_map<pdf_obj*, Table> tables;
@@ -577,8 +633,8 @@ void ForEachPageListing(pdf_document* document, Each&& each) {
 
 }  // namespace
 
-void CheckDrawnContent(pdf_document* document) {
-    DrawnContent drawn;
+void CheckDrawnContent(pdf_document* document, DrawnPictures pictures) {
+    DrawnContent drawn(pictures);
     Bytes documentBytes = 0;
     ForEachPageListing(document, [&](pdf_obj* page) {
         const size_t node = drawn.PageNode(page);

@@ -27,11 +27,16 @@ constexpr int kMaxContentNesting = 32;
 //    counted at each use, decodes past kPageContentBudget, or what all the pages draw, counted at
 //    each listing of a page, past kDocumentContentBudget;
 //  - mu::PictureTooLarge (pdf/mu/picture_budget.h) for an inline image whose declared size is
-//    over the picture budget; it is not decoded.
+//    over the picture budget, or whose JPEG libjpeg would keep more than the budget of
+//    (mu::JpegHeader); it is not decoded.
+//  - with DrawnPictures::Checked, mu::PictureTooLarge for an image XObject the content names whose
+//    decoders would take more than the picture budget (mu::CheckImageDecoding): drawing it, MuPDF
+//    would hand it to a decoder that allocates outside the memory ceiling.
 // Names are taken wherever they stand in the content, so content that does not lex cannot hide
 // what it draws. Work grows with the content read; no recursion of its own. A damaged object
 // holds what could be read of it. Throws mu::Error for a document MuPDF cannot read.
-void CheckDrawnContent(pdf_document* document);
+enum class DrawnPictures { Checked, LeftOut };
+void CheckDrawnContent(pdf_document* document, DrawnPictures pictures);
 
 // Calls each(stream, resources, glyph) once for every content stream that the pages' content
 // draws, however deep and however often (forms, tiling patterns, soft-mask groups, and Type3

@@ -12,9 +12,9 @@
 
 namespace mu {
 
-Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
+namespace {
 
-Document OpenDocument(const std::string& utf8Path, const char* password) {
+Document OpenChecked(const std::string& utf8Path, const char* password, DrawnPictures pictures) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
         !Call(fz_authenticate_password, document.get(), password))
@@ -23,13 +23,11 @@ Document OpenDocument(const std::string& utf8Path, const char* password) {
     // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
     // (or is copied, cleaned or checked).
     if (pdf_document* pdf = Call(pdf_specifics, document.get()))
-        CheckDrawnContent(pdf);
+        CheckDrawnContent(pdf, pictures);
     else
         CheckPictureFile(utf8Path);
     return document;
 }
-
-namespace {
 
 std::string DocumentPath(const std::wstring& path) {
     std::string utf8 = WideToUtf8(path);
@@ -40,7 +38,17 @@ std::string DocumentPath(const std::wstring& path) {
 
 }  // namespace
 
+Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
+
+Document OpenDocument(const std::string& utf8Path, const char* password) {
+    return OpenChecked(utf8Path, password, DrawnPictures::Checked);
+}
+
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenDocumentUndrawn(const std::wstring& path) {
+    return OpenChecked(DocumentPath(path), "", DrawnPictures::LeftOut);
+}
 
 Document OpenDocument(const std::wstring& path, const char* password) {
     return OpenDocument(DocumentPath(path), password);

@@ -11,12 +11,16 @@ namespace mu {
 // password other than the empty one is refused: without it every page would come out blank. A
 // picture over the picture budget is refused with mu::PictureTooLarge (pdf/mu/picture_budget.h),
 // and so is a PDF whose content nests deeper than MuPDF can safely follow, decodes past the
-// content budgets or holds an inline image over the picture budget (content_nesting.h).
+// content budgets, or draws an image whose decoders would take more than the picture budget
+// (content_nesting.h).
 Document OpenDocument(const std::string& utf8Path);
 Document OpenDocument(const std::wstring& path);
 // The same with `password` (UTF-8), which must open the document when it needs one.
 Document OpenDocument(const std::string& utf8Path, const char* password);
 Document OpenDocument(const std::wstring& path, const char* password);
+// As OpenDocument(path), for a caller that draws no page and holds each image it decodes to the
+// picture budget itself (image export): the images the pages draw are not judged.
+Document OpenDocumentUndrawn(const std::wstring& path);
 // Opens a document as it is, password or not: for the callers that check the password
 // themselves (fz_needs_password / fz_authenticate_password) before reading a page.
 Document OpenLockedDocument(const std::wstring& path);

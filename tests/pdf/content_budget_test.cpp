@@ -169,12 +169,10 @@ const ContentCase kDrawnContents[] = {
 
 // Every operation that reads a PDF: those that save one, pages to images and image export.
 std::vector<OperationCase> EveryOperation() {
-    std::vector<OperationCase> rows = HostileOperations();
-    rows.push_back({"ExportImages", [](auto& in, auto& folder) {
-                        return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
-                    }});
-    rows.push_back({"Encrypt", [](auto& in, auto& folder) { return PdfEncryptFile(in, folder.File(L"out.pdf"), "pw"); }});
-    rows.push_back({"Decrypt", [](auto& in, auto& folder) { return PdfDecryptFile(in, folder.File(L"out.pdf"), ""); }});
+    std::vector<OperationCase> rows = SavingAndDrawingOperations();
+    rows.insert(rows.end() - 2, {"ExportImages", [](auto& in, auto& folder) {
+                                     return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
+                                 }});
     return rows;
 }
 

@@ -19,6 +19,8 @@
 #include "pdf/ops/add_page_numbers.h"
 #include "pdf/ops/compress.h"
 #include "pdf/ops/crop_pages.h"
+#include "pdf/ops/decrypt_file.h"
+#include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/export_pages.h"
 #include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
@@ -112,6 +114,15 @@ inline std::vector<OperationCase> HostileOperations() {
              return PdfAddPageNumbers(in, folder.File(L"out.pdf"), &bottomCentre, &ofTotal, 20, 20, "china-ss");
          }},
     };
+}
+
+// HostileOperations() and the two that rewrite a file's encryption: every operation that saves
+// what it reads, or draws it as pictures.
+inline std::vector<OperationCase> SavingAndDrawingOperations() {
+    std::vector<OperationCase> rows = HostileOperations();
+    rows.push_back({"Encrypt", [](auto& in, auto& folder) { return PdfEncryptFile(in, folder.File(L"out.pdf"), "pw"); }});
+    rows.push_back({"Decrypt", [](auto& in, auto& folder) { return PdfDecryptFile(in, folder.File(L"out.pdf"), ""); }});
+    return rows;
 }
 
 namespace detail {

@@ -17,6 +17,7 @@
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/picture_check.h"
 #include "pdf_test_support.h"
+#include "picture_fixtures.h"
 #include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
@@ -35,39 +36,12 @@ std::string GifWithFrames(int screen, int side, int frames) {
     return gif + "\x3B";
 }
 
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
 // An RGB PNG whose header declares `side` x `side` pixels, with a few rows of data.
 std::string PngDeclaring(int side) {
     const std::string header = Be32(static_cast<uint32_t>(side)) + Be32(static_cast<uint32_t>(side)) +
                                std::string("\x08\x02\x00\x00\x00", 5);
     const std::string rows = "\x78\x01\x01\x04\x00\xFB\xFF\x00\x00\x00\x00\x00\x04\x00\x01";  // 4 zero bytes
     return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", rows) + PngChunk("IEND", "");
-}
-
-std::string Be16(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-
-// A JPEG 2000 codestream whose SIZ marker declares `width` x `height` grey pixels past an offset of
-// `left`, `top`, with its coding defaults and no picture data.
-std::string J2kDeclaring(uint32_t width, uint32_t height, uint32_t left = 0, uint32_t top = 0) {
-    std::string siz = std::string("\xFF\x4F\xFF\x51", 4) + Be16(41) + Be16(0) + Be32(left + width) + Be32(top + height) +
-                      Be32(left) + Be32(top) + Be32(left + width) + Be32(top + height) + Be32(0) + Be32(0) + Be16(1) +
-                      std::string("\x07\x01\x01", 3);
-    const std::string cod = std::string("\xFF\x52", 2) + Be16(12) + std::string("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x00", 10);
-    const std::string qcd = std::string("\xFF\x5C", 2) + Be16(4) + std::string("\x40\x40", 2);
-    return siz + cod + qcd + std::string("\xFF\xD9", 2);
-}
-
-std::string Box(const char* type, const std::string& body) { return Be32(static_cast<uint32_t>(body.size() + 8)) + type + body; }
-
-// A JP2 file: signature, file type, a header whose image header box declares `width` x `height`,
-// then `codestream`.
-std::string Jp2(uint32_t width, uint32_t height, const std::string& codestream) {
-    const std::string ihdr = Box("ihdr", Be32(height) + Be32(width) + Be16(1) + std::string("\x07\x07\x00\x00", 4));
-    return Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Box("ftyp", std::string("jp2 ") + Be32(0) + "jp2 ") +
-           Box("jp2h", ihdr) + Box("jp2c", codestream);
 }
 
 struct PictureCase {
@@ -83,6 +57,9 @@ const PictureCase kOverBudget[] = {
     {"GifScreenOverTheBudget", "screen.gif", [] { return GifWithFrames(9000, 1, 1); }},
     {"Png20000Square", "large.png", [] { return PngDeclaring(20000); }},
     {"Jp2Declaring20000Square", "large.jp2", [] { return Jp2(20000, 20000, J2kDeclaring(20000, 20000)); }},
+    // libjpeg keeps the coefficients of a JPEG it reads in several scans, 269 MB of them here.
+    {"ProgressiveJpegOverTheBudget", "large.jpg", [] { return JpegDeclaring(6700, 6700, 3); }},
+    {"JpegWithAScanPerComponentOverTheBudget", "scans.jpg", [] { return JpegDeclaring(6700, 6700, 3, {0xC0, 1}); }},
 };
 
 void PrintTo(const PictureCase& row, std::ostream* os) { *os << row.name; }
@@ -148,6 +125,9 @@ const FittingCase kFitting[] = {
          WriteText(path, gif);
      }},
     {"PngAtTheBudget", "edge.png", [](auto& path) { WriteText(path, PngDeclaring(8192)); }},
+    {"BaselineJpegAtTheBudget", "edge.jpg", [](auto& path) { WriteText(path, JpegDeclaring(8192, 8192, 3, {0xC0})); }},
+    {"ProgressiveJpegSubsampledWithinTheBudget", "photo.jpg",
+     [](auto& path) { WriteText(path, JpegDeclaring(8000, 8000, 3, {0xC2, 0, 0x22})); }},
     {"NotAPicture", "text.png", [](auto& path) { WriteText(path, "not a picture"); }},
     {"Missing", "missing.png", [](auto&) {}},
 };
