@@ -592,6 +592,14 @@ void CheckDrawnContent(pdf_document* document) {
     });
 }
 
+void CheckPageDrawnContent(pdf_obj* page) {
+    DrawnContent drawn;
+    const size_t node = drawn.PageNode(page);
+    drawn.Complete(node);
+    if (drawn.At(node).bytes > kPageContentBudget)
+        ThrowPageContentOverBudget();
+}
+
 void ForEachContentDrawnByPages(
     pdf_document* document, const std::function<void(pdf_obj* stream, pdf_obj* resources, bool glyph)>& each) {
     DrawnContent drawn;

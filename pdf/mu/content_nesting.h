@@ -33,6 +33,10 @@ constexpr int kMaxContentNesting = 32;
 // holds what could be read of it. Throws mu::Error for a document MuPDF cannot read.
 void CheckDrawnContent(pdf_document* document);
 
+// The same for the one page `page` (a page dictionary) alone, within kPageContentBudget: for a
+// document opened without the walk (OpenDocumentWithoutContentWalk), before the page is run.
+void CheckPageDrawnContent(pdf_obj* page);
+
 // Calls each(stream, resources, glyph) once for every content stream that the pages' content
 // draws, however deep and however often (forms, tiling patterns, soft-mask groups, and Type3
 // glyphs, for which `glyph` is true), with the resources it is drawn with the first time; the

@@ -14,18 +14,23 @@ namespace mu {
 
 Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
 
-Document OpenDocument(const std::string& utf8Path, const char* password) {
+Document OpenDocumentWithoutContentWalk(const std::string& utf8Path, const char* password) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
         !Call(fz_authenticate_password, document.get(), password))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
-    // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
-    // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
-    // (or is copied, cleaned or checked).
+    // A picture opened as a document is decoded whole when its page is drawn.
+    if (Call(pdf_specifics, document.get()) == nullptr)
+        CheckPictureFile(utf8Path);
+    return document;
+}
+
+Document OpenDocument(const std::string& utf8Path, const char* password) {
+    Document document = OpenDocumentWithoutContentWalk(utf8Path, password);
+    // A PDF's content is followed as deep as it nests, and decoded as far as it reaches, as soon
+    // as a page loads (or is copied, cleaned or checked).
     if (pdf_document* pdf = Call(pdf_specifics, document.get()))
         CheckDrawnContent(pdf);
-    else
-        CheckPictureFile(utf8Path);
     return document;
 }
 
