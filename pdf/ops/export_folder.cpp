@@ -142,7 +142,8 @@ ExportResult ExportFolder::Finish(int files) {
     }
     // Data first, then the names: a crash never leaves a name on a picture whose data never
     // came. One flush of the file system for all the pictures, where a sync of each cost a device
-    // flush each; it takes the folder's own entry in its parent to the disk too (made before).
+    // flush each (it also waits for what others are writing to that file system); it takes the
+    // folder's own entry in its parent to the disk too, made before.
     if (CurrentFileCalls().SyncFileSystem(fd) != 0)
         ThrowErrno("cannot write the pictures to the disk");
     MoveWritten();
