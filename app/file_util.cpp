@@ -486,6 +486,11 @@ int FileCalls::Sync(int fd)
     return ::fsync(fd);
 }
 
+int FileCalls::SyncFileSystem(int fd)
+{
+    return ::syncfs(fd);
+}
+
 int FileCalls::Close(int fd)
 {
     return ::close(fd);

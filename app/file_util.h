@@ -55,6 +55,9 @@ class FileCalls {
 public:
     virtual ~FileCalls() = default;
     virtual int Sync(int fd);   // fsync(2)
+    // syncfs(2): everything written to the file system of `fd` reaches the disk, in one device
+    // flush however many files; its writes that failed since `fd` was opened are reported.
+    virtual int SyncFileSystem(int fd);
     virtual int Close(int fd);  // close(2)
     // renameat2(2) within the open folder `folder` (AT_FDCWD: names are paths); `flags` is 0 or
     // RENAME_NOREPLACE.

@@ -11,6 +11,9 @@
 #   bash bench/run.sh [work folder]      (default: a fresh temporary folder, removed afterwards)
 #   PZ_BENCH_RUNS=5 PZ_BENCH_CPUS=0-3 bash bench/run.sh
 #   PZ_BENCH_ONLY='rotate|crop' bash bench/run.sh     (only the rows whose job matches)
+#   PZ_BENCH_AGAINST=/other/build/release/bench/pz_bench bash bench/run.sh
+#       (each of our rows paired with the same command run by another build's pz_bench instead
+#        of the peers: this tree against an earlier commit, built in a worktree of its own)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -119,6 +122,14 @@ pair() {
     if [[ $seen -eq 0 && "$arg" == "--" ]]; then seen=1; continue; fi
     if [[ $seen -eq 0 ]]; then ours+=("$arg"); else theirs+=("$arg"); fi
   done
+  if [[ -n "${PZ_BENCH_AGAINST:-}" ]]; then
+    # The other build runs our command, once a job, writing where the peer would.
+    [[ "${ours[0]}" == "$bench" && "$against_done" != *"|$job|"* ]] || return 0
+    against_done+="|$job|"
+    peer="other build"
+    theirs=("$PZ_BENCH_AGAINST")
+    for arg in "${ours[@]:1}"; do theirs+=("${arg/#${ours_out%/}/${peer_out%/}}"); done
+  fi
   once "$ours_out" "${ours[@]}" >/dev/null; once "$peer_out" "${theirs[@]}" >/dev/null  # warm-up
   local a b i ta tb
   : > "$work/a"; : > "$work/b"; : > "$work/r"
@@ -139,9 +150,11 @@ pair() {
 }
 
 split_rule="100,200,300,400,500,600,700,800,900"
+against_done=""
 crop=(100 100 300 400)
 
 echo
+[[ -z "${PZ_BENCH_AGAINST:-}" ]] || echo "against: $PZ_BENCH_AGAINST (the peer column is that build running our command)"
 echo "machine: $cores cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr), load $(cut -d' ' -f1-3 /proc/loadavg); $runs pairs a row, both sides on processors $cpus"
 echo "inputs: fonts-book.pdf $fonts_pages pages typeset by groff, fonts embedded by Ghostscript; book*.pdf generated (Helvetica text, shared pictures); 20 parts of 100 pages; 40 JPEGs drawn by Ghostscript"
 echo

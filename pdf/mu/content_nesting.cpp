@@ -633,19 +633,33 @@ void ForEachPageListing(pdf_document* document, Each&& each) {
 
 }  // namespace
 
+namespace {
+
+// What `page` decodes to with everything it draws; throws past the page budget.
+Bytes CheckedPageBytes(DrawnContent& drawn, pdf_obj* page) {
+    const size_t node = drawn.PageNode(page);
+    drawn.Complete(node);
+    const Bytes pageBytes = drawn.At(node).bytes;
+    if (pageBytes > kPageContentBudget)
+        ThrowPageContentOverBudget();
+    return pageBytes;
+}
+
+}  // namespace
+
 void CheckDrawnContent(pdf_document* document, DrawnPictures pictures) {
     DrawnContent drawn(pictures);
     Bytes documentBytes = 0;
     ForEachPageListing(document, [&](pdf_obj* page) {
-        const size_t node = drawn.PageNode(page);
-        drawn.Complete(node);
-        const Bytes pageBytes = drawn.At(node).bytes;
-        if (pageBytes > kPageContentBudget)
-            ThrowPageContentOverBudget();
-        documentBytes = Plus(documentBytes, pageBytes);
+        documentBytes = Plus(documentBytes, CheckedPageBytes(drawn, page));
         if (documentBytes > kDocumentContentBudget)
             ThrowDocumentContentOverBudget();
     });
+}
+
+void CheckPageDrawnContent(pdf_obj* page) {
+    DrawnContent drawn(DrawnPictures::Checked);
+    CheckedPageBytes(drawn, page);
 }
 
 void ForEachContentDrawnByPages(

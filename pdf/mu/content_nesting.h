@@ -38,6 +38,10 @@ constexpr int kMaxContentNesting = 32;
 enum class DrawnPictures { Checked, LeftOut };
 void CheckDrawnContent(pdf_document* document, DrawnPictures pictures);
 
+// The same for the one page `page` (a page dictionary) alone, within kPageContentBudget: for a
+// document opened without the walk (OpenDocumentWithoutContentWalk), before the page is run.
+void CheckPageDrawnContent(pdf_obj* page);
+
 // Calls each(stream, resources, glyph) once for every content stream that the pages' content
 // draws, however deep and however often (forms, tiling patterns, soft-mask groups, and Type3
 // glyphs, for which `glyph` is true), with the resources it is drawn with the first time; the

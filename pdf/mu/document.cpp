@@ -14,7 +14,10 @@ namespace mu {
 
 namespace {
 
-Document OpenChecked(const std::string& utf8Path, const char* password, DrawnPictures pictures) {
+// How much of what the pages draw an open follows.
+enum class Walk { ContentAndPictures, ContentOnly, Nothing };
+
+Document OpenChecked(const std::string& utf8Path, const char* password, Walk walk) {
     Document document = Own(fz_open_document, utf8Path.c_str());
     if (Call(fz_needs_password, document.get()) &&
         !Call(fz_authenticate_password, document.get(), password))
@@ -22,10 +25,11 @@ Document OpenChecked(const std::string& utf8Path, const char* password, DrawnPic
     // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
     // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
     // (or is copied, cleaned or checked).
-    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
-        CheckDrawnContent(pdf, pictures);
-    else
+    pdf_document* pdf = Call(pdf_specifics, document.get());
+    if (pdf == nullptr)
         CheckPictureFile(utf8Path);
+    else if (walk != Walk::Nothing)
+        CheckDrawnContent(pdf, walk == Walk::ContentAndPictures ? DrawnPictures::Checked : DrawnPictures::LeftOut);
     return document;
 }
 
@@ -41,13 +45,17 @@ std::string DocumentPath(const std::wstring& path) {
 Document OpenDocument(const std::string& utf8Path) { return OpenDocument(utf8Path, ""); }
 
 Document OpenDocument(const std::string& utf8Path, const char* password) {
-    return OpenChecked(utf8Path, password, DrawnPictures::Checked);
+    return OpenChecked(utf8Path, password, Walk::ContentAndPictures);
+}
+
+Document OpenDocumentWithoutContentWalk(const std::string& utf8Path, const char* password) {
+    return OpenChecked(utf8Path, password, Walk::Nothing);
 }
 
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
 
 Document OpenDocumentUndrawn(const std::wstring& path) {
-    return OpenChecked(DocumentPath(path), "", DrawnPictures::LeftOut);
+    return OpenChecked(DocumentPath(path), "", Walk::ContentOnly);
 }
 
 Document OpenDocument(const std::wstring& path, const char* password) {

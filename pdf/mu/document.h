@@ -21,6 +21,10 @@ Document OpenDocument(const std::wstring& path, const char* password);
 // As OpenDocument(path), for a caller that draws no page and holds each image it decodes to the
 // picture budget itself (image export): the images the pages draw are not judged.
 Document OpenDocumentUndrawn(const std::wstring& path);
+// As OpenDocument(utf8Path, password) without following the pages' content: for a caller whose
+// calls into MuPDF run no page's content, or that walks each page it runs first
+// (CheckPageDrawnContent), since the walk decodes every page's content.
+Document OpenDocumentWithoutContentWalk(const std::string& utf8Path, const char* password);
 // Opens a document as it is, password or not: for the callers that check the password
 // themselves (fz_needs_password / fz_authenticate_password) before reading a page.
 Document OpenLockedDocument(const std::wstring& path);

@@ -80,8 +80,10 @@ void ExportFolder::Make(const std::wstring& parent) {
 ExportFolder::~ExportFolder() { Close(); }
 
 void ExportFolder::Close() noexcept {
+    const std::lock_guard<std::mutex> lock(madeMutex);
+    // Each removes its temporary file, through the folder still held, unless it was moved into place.
+    written.clear();
     if (!kept && fd >= 0 && identity.inode != 0) {
-        const std::lock_guard<std::mutex> lock(madeMutex);
         for (const MadeFile& file : made) {
             struct stat info {};
             if (::fstatat(fd, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsSame(info, file.identity))
@@ -101,9 +103,27 @@ void ExportFolder::Close() noexcept {
     fd = parentFd = -1;
 }
 
-void ExportFolder::Made(const std::string& name, FileIdentity file) {
+void ExportFolder::RefuseTakenName(const std::string& name) const {
+    // Found before the picture is made: an export that cannot end well stops at once. The move
+    // into place refuses a name taken meanwhile all the same.
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        throw std::system_error(std::make_error_code(std::errc::file_exists), "the output's name is taken");
+}
+
+void ExportFolder::Written(const std::string& name, std::unique_ptr<PendingFile> file) {
     const std::lock_guard<std::mutex> lock(madeMutex);
-    made.push_back({name, file});
+    written.push_back({name, std::move(file)});
+}
+
+void ExportFolder::MoveWritten() {
+    const std::lock_guard<std::mutex> lock(madeMutex);
+    made.reserve(made.size() + written.size());
+    for (WrittenFile& file : written) {
+        file.file->MoveWithoutReplacing();
+        made.push_back({file.name, file.file->Identity()});
+    }
+    written.clear();
 }
 
 bool ExportFolder::IsAtItsName() const {
@@ -120,8 +140,14 @@ ExportResult ExportFolder::Finish(int files) {
         spdlog::warn("the export folder was moved or replaced while the export ran");
         return {};
     }
-    // The pictures' names in the folder, then the folder's name in its parent.
-    if (!SyncFolderEntry(fd, ".") || !SyncFolderEntry(parentFd, leaf))
+    // Data first, then the names: a crash never leaves a name on a picture whose data never
+    // came. One flush of the file system for all the pictures, where a sync of each cost a device
+    // flush each (it also waits for what others are writing to that file system); it takes the
+    // folder's own entry in its parent to the disk too, made before.
+    if (CurrentFileCalls().SyncFileSystem(fd) != 0)
+        ThrowErrno("cannot write the pictures to the disk");
+    MoveWritten();
+    if (!SyncFolderEntry(fd, "."))
         ThrowErrno("cannot sync the export folder");
     kept = true;
     return {ExportStatus::Written, path, files};

@@ -8,6 +8,7 @@
 // folder's name, and a clean-up removes only what the export made. Nothing in the folder is ever
 // replaced: the folder held may, after all, be one of the user's that was renamed into place.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,30 +41,35 @@ public:
     // The name the folder was made under.
     const std::wstring& Path() const { return path; }
 
-    // Writes the picture `name` into the folder: `write(output)` fills a temporary file that is
-    // then moved into place, never over anything of that name. Throws what `write` throws, or
-    // std::system_error (std::errc::file_exists when the name is taken). Any thread.
+    // Writes the picture `name` into the folder: `write(output)` fills a temporary file, which
+    // Finish moves into place, never over anything of that name. Throws what `write` throws, or
+    // std::system_error (std::errc::file_exists when the name is taken already). Any thread.
     template <typename Write>
     void WriteFile(const std::string& name, Write&& write) {
-        PendingFile file(fd, name, {document});
-        write(file.Output());
-        file.CommitWithoutReplacing();
-        Made(name, file.Identity());
+        RefuseTakenName(name);
+        auto file = std::make_unique<PendingFile>(fd, name, std::vector<std::wstring>{document});
+        write(file->Output());
+        file->CloseUnsynced();
+        Written(name, std::move(file));
     }
 
     // Ends the export that wrote `files` pictures: Written (and the folder kept) when there is at
     // least one and the folder's name still leads to this folder; NothingToExport without
     // pictures; Failed when the folder was moved away or its name now leads elsewhere, since the
-    // user would be shown someone else's folder. The pictures' entries and the folder's own reach
-    // the disk before Written is given. Throws std::bad_alloc, or std::system_error when they
-    // cannot.
+    // user would be shown someone else's folder. The pictures reach the disk together (one flush
+    // of the file system), then take their names, then the folder's entries reach the disk, all
+    // before Written is given. Throws std::bad_alloc, or std::system_error when a picture's name
+    // is taken (std::errc::file_exists) or the pictures cannot reach the disk.
     ExportResult Finish(int files);
 
 private:
     void Make(const std::wstring& parent);
     // Takes back what an export that is not kept made, then lets go of the folders.
     void Close() noexcept;
-    void Made(const std::string& name, FileIdentity identity);
+    void RefuseTakenName(const std::string& name) const;
+    void Written(const std::string& name, std::unique_ptr<PendingFile> file);
+    // Moves the written pictures into place, in the order they were written.
+    void MoveWritten();
     bool IsAtItsName() const;
 
     std::wstring path;
@@ -78,6 +84,11 @@ private:
         std::string name;
         FileIdentity identity;
     };
+    struct WrittenFile {
+        std::string name;
+        std::unique_ptr<PendingFile> file;  // closed, not yet in place
+    };
     std::mutex madeMutex;
+    std::vector<WrittenFile> written;
     std::vector<MadeFile> made;
 };

@@ -243,11 +243,22 @@ std::wstring PendingFile::CommitAsNew() {
     throw std::system_error(std::make_error_code(std::errc::file_exists), "no free output name");
 }
 
-void PendingFile::CommitWithoutReplacing() {
+void PendingFile::CloseUnsynced() {
     FinishWriting();
     mu::RefuseIfCeilingReached();
     SetOutputMode(nullptr);
-    SyncData();
+    const int own = fd;
+    fd = -1;
+    // close can report a write that failed late (a network or a full file system).
+    if (own >= 0 && CurrentFileCalls().Close(own) != 0)
+        ThrowErrno("cannot finish output");
+}
+
+void PendingFile::MoveWithoutReplacing() {
+    if (fd >= 0)
+        throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output not closed");
+    // Held closed while the other files were written: still ours under its name?
+    ExpectOwnFile();
     if (!RenameAtWithoutReplacing(folder, tempName, targetName))
         ThrowErrno(errno == EEXIST ? "the output's name is taken" : "cannot move output into place");
     committed = true;
@@ -291,9 +302,10 @@ mu::Document PendingFile::OpenWritten(const char* password) {
     if (fd < 0)
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output closed");
     FinishWriting();
-    // Through our own descriptor's entry, so the file read is the file written.
+    // Through our own descriptor's entry, so the file read is the file written. Its content is
+    // not walked here: the check runs a few of its pages and walks those first (PageRunErrors).
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
-    return password != nullptr ? mu::OpenDocument(own, password) : mu::OpenDocument(own);
+    return mu::OpenDocumentWithoutContentWalk(own, password != nullptr ? password : "");
 }
 
 void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password) {

@@ -62,12 +62,19 @@ public:
     // that name is taken (even by a file made a moment ago), to the next free name
     // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
     std::wstring CommitAsNew();
-    // Moves the finished temporary file to the target's name only when nothing has that name;
-    // throws std::system_error (std::errc::file_exists when the name is taken) otherwise. The
-    // folder's entry is left to the caller to sync (see SyncFolderEntry), once for many files.
-    void CommitWithoutReplacing();
+    // For callers that write many files and flush them all at once (FileCalls::SyncFileSystem)
+    // before any takes its name: finishes writing, sets the output's mode and closes the file,
+    // its closing checked, its data not synced. Throws std::system_error.
+    void CloseUnsynced();
+    // Moves the file closed by CloseUnsynced, whose data the caller has flushed since, to the
+    // target's name only when nothing has that name; throws std::system_error
+    // (std::errc::file_exists when the name is taken) otherwise. The folder's entry is left to
+    // the caller to sync (see SyncFolderEntry), once for many files.
+    void MoveWithoutReplacing();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
-    // by name), to check what was written; with `password` when one is given. Throws mu::Error.
+    // by name), to check what was written; with `password` when one is given. Its content is not
+    // walked (OpenDocumentWithoutContentWalk): the check walks the pages it runs. Throws
+    // mu::Error.
     mu::Document OpenWritten(const char* password = nullptr);
 
     // Finishes writing, syncs the file's data and gives the descriptor back early, for callers

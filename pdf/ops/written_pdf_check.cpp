@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/empty_streams.h"
 #include "pdf/ops/honest_page_tree.h"
@@ -141,6 +142,9 @@ void MuPdfTrouble::CountError(void* self, const char* message) {
 
 int PageRunErrors(const mu::Document& document, int index) {
     const mu::Page page = mu::LoadPage(document, index);
+    // Within the bounds of what MuPDF can run, whether or not the document's opening walked it.
+    if (pdf_page* pdfPage = mu::Call(pdf_page_from_fz_page, page.get()))
+        mu::CheckPageDrawnContent(pdfPage->obj);
     MuPdfTrouble trouble;
     fz_rect bounds = fz_empty_rect;
     fz_cookie cookie{};

@@ -44,7 +44,8 @@ private:
 
 // Errors and warnings MuPDF meets running page `index` (annotations included) through a device
 // that only measures; a run that gives up counts as one more. Throws mu::Error when the page
-// does not load.
+// does not load or what it draws goes past the content walk's bounds (CheckPageDrawnContent):
+// the page is walked before it runs, as its document may have been opened without the walk.
 int PageRunErrors(const mu::Document& document, int index);
 
 // The expectation for a file written from `document` as it is now: its pages (mu::CountPages)

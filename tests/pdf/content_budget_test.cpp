@@ -233,7 +233,7 @@ TEST_P(FormsDrawingEachOther, AreCountedForEveryPathThroughTheCycle) {
     const std::wstring input = folder.File(L"cycle.pdf");
     WriteText(input, PageDrawingACycleOfForms(row.members, row.megabytes));
     // Opening a document reads what its pages draw.
-    const auto openAndCheck = [&] { mu::CheckDrawnContent(mu::PdfView(mu::OpenDocument(input)).get()); };
+    const auto openAndCheck = [&] { mu::CheckDrawnContent(mu::PdfView(mu::OpenDocument(input)).get(), mu::DrawnPictures::Checked); };
     if (!row.refused) {
         EXPECT_NO_THROW(openAndCheck());
         return;

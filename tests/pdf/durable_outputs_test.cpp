@@ -1,6 +1,6 @@
 // What a crash can leave of a save: every output's data reaches the disk and its closing is
 // checked before it takes its name, and its folder's entry reaches the disk after; an export
-// folder's own entry too. A power cut cannot be shown in a test, so the calls are watched in
+// folder's own entry too. An export's pictures reach the disk in one flush, before any is named. A power cut cannot be shown in a test, so the calls are watched in
 // their order. And inside an export folder nothing is ever replaced.
 
 #include <algorithm>
@@ -51,8 +51,8 @@ std::string PathAt(int folder, const char* name) {
 std::string Parent(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 struct Call {
-    enum Kind { Sync, Close, Rename } kind;
-    std::string path;  // the file synced or closed, the file renamed
+    enum Kind { Sync, Close, Rename, SyncFileSystem } kind;
+    std::string path;  // the file synced or closed, the file renamed, the file whose file system is synced
     std::string to;    // a rename's new name
 };
 
@@ -72,6 +72,11 @@ public:
         const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back({Call::Sync, PathOf(fd), {}});
         return FileCalls::Sync(fd);
+    }
+    int SyncFileSystem(int fd) override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back({Call::SyncFileSystem, PathOf(fd), {}});
+        return FileCalls::SyncFileSystem(fd);
     }
     int Close(int fd) override {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -113,7 +118,7 @@ size_t Find(const std::vector<Call>& calls, Call::Kind kind, const std::string& 
 std::string Describe(const std::vector<Call>& calls) {
     std::string text;
     for (const Call& call : calls) {
-        const char* kinds[] = {"sync ", "close ", "rename "};
+        const char* kinds[] = {"sync ", "close ", "rename ", "syncfs "};
         text += kinds[call.kind] + call.path + (call.to.empty() ? "" : " -> " + call.to) + "\n";
     }
     return text;
@@ -128,6 +133,19 @@ void WriteInput(const std::wstring& path) {
         std::string(4, '\x80'));
     pdf.AddContentPage("q 20 0 0 20 10 10 cm /Im0 Do Q", "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
     pdf.AddContentPage("0 0 1 rg 10 10 50 50 re f");
+    pdf.Write(WideToUtf8(path));
+}
+
+// A PDF built byte by byte with `pages` pages, each drawing a grey picture of its own.
+void WritePicturePages(const std::wstring& path, int pages) {
+    rawpdf::RawPdf pdf;
+    for (int page = 0; page < pages; ++page) {
+        const int image = pdf.AddStream(
+            "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+            std::string(4, static_cast<char>(0x40 + page)));
+        pdf.AddContentPage("q 20 0 0 20 10 10 cm /Im0 Do Q",
+                           "<< /XObject << /Im0 " + rawpdf::RawPdf::Ref(image) + " >> >>");
+    }
     pdf.Write(WideToUtf8(path));
 }
 
@@ -192,16 +210,22 @@ TEST_P(DurableSave, DataThenNameThenFolderEntryReachTheDisk) {
         ++renames;
         const std::string& temporary = calls[at].path;
         const std::string& output = calls[at].to;
-        const size_t synced = Find(calls, Call::Sync, temporary, 0);
-        const size_t closed = Find(calls, Call::Close, temporary, synced);
+        // Its own sync, then its closing; or its closing, then a sync of its whole file system
+        // (through its folder).
+        const size_t ownSync = Find(calls, Call::Sync, temporary, 0);
+        const size_t closed = Find(calls, Call::Close, temporary, ownSync < calls.size() ? ownSync : 0);
+        const size_t synced =
+            ownSync < calls.size() ? ownSync : Find(calls, Call::SyncFileSystem, Parent(temporary), closed);
         EXPECT_LT(synced, at) << output << " is named before its data is synced\n" << log;
         EXPECT_LT(closed, at) << output << " is named before its closing is checked\n" << log;
         const size_t entry = Find(calls, Call::Sync, Parent(output), at);
         EXPECT_LT(entry, calls.size()) << "the folder entry of " << output << " is never synced\n" << log;
         if (GetParam().madeFolder) {
-            EXPECT_LT(Find(calls, Call::Sync, Parent(Parent(output)), entry), calls.size())
-                << "the export folder's own entry is never synced\n"
-                << log;
+            // Its parent synced, or the whole file system once the folder was made (as it was
+            // before anything was written into it).
+            const bool parentSynced = Find(calls, Call::Sync, Parent(Parent(output)), entry) < calls.size() ||
+                                      Find(calls, Call::SyncFileSystem, Parent(output), 0) < calls.size();
+            EXPECT_TRUE(parentSynced) << "the export folder's own entry is never synced\n" << log;
         }
     }
     EXPECT_GT(renames, 0u) << log;
@@ -225,6 +249,51 @@ const ExportCase kExports[] = {
     {"Pages",
      [](const std::wstring& pdf, const std::wstring& parent) { return PdfExportPagesAsImages(pdf, parent); }},
 };
+
+// However many pictures, their data reaches the disk in one flush of the file system (not a sync
+// of each), after every picture is written and closed and before the first takes its name; the
+// folder's entries are synced once, after the last.
+class ExportFlush : public testing::TestWithParam<ExportCase> {
+protected:
+    TempFolder folder;
+};
+
+TEST_P(ExportFlush, PicturesReachTheDiskInOneFlushBeforeAnyIsNamed) {
+    const std::wstring input = folder.File(L"input.pdf");
+    WritePicturePages(input, 3);
+    RecordedCalls recorded;
+    const ExportResult result = GetParam().run(input, folder.File(L"out"));
+    ASSERT_EQ(result.status, ExportStatus::Written);
+    ASSERT_EQ(result.files, 3);
+    const std::vector<Call>& calls = recorded.calls;
+    const std::string log = Describe(calls);
+    const std::string exported = WideToUtf8(result.folder);
+
+    std::vector<size_t> flushes, closes, renames, folderSyncs;
+    for (size_t at = 0; at < calls.size(); ++at) {
+        const Call& call = calls[at];
+        if (call.kind == Call::SyncFileSystem)
+            flushes.push_back(at);
+        else if (call.kind == Call::Close && Parent(call.path) == exported)
+            closes.push_back(at);
+        else if (call.kind == Call::Rename)
+            renames.push_back(at);
+        else if (call.kind == Call::Sync && call.path == exported)
+            folderSyncs.push_back(at);
+        else if (call.kind == Call::Sync)
+            ADD_FAILURE() << "a sync of its own for " << call.path << "\n" << log;
+    }
+    ASSERT_EQ(flushes.size(), 1u) << log;
+    ASSERT_EQ(closes.size(), 3u) << log;
+    ASSERT_EQ(renames.size(), 3u) << log;
+    ASSERT_EQ(folderSyncs.size(), 1u) << log;
+    EXPECT_LT(closes.back(), flushes.front()) << log;
+    EXPECT_LT(flushes.front(), renames.front()) << log;
+    EXPECT_LT(renames.back(), folderSyncs.front()) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFlush, testing::ValuesIn(kExports),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ExportNameTaken : public testing::TestWithParam<ExportCase> {
 protected:
@@ -278,6 +347,8 @@ TEST(ExportFolderName, TakenBeforeThePictureIsNeverReplaced) {
 struct CommitCase {
     const char* name;
     std::wstring (*commit)(PendingFile& file, const std::wstring& target);
+    // Whether it syncs the file itself; the export's path leaves the flush to its folder.
+    bool syncs = true;
 };
 
 void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
@@ -289,11 +360,13 @@ const CommitCase kCommits[] = {
          return target;
      }},
     {"CommitAsNew", [](PendingFile& file, const std::wstring&) { return file.CommitAsNew(); }},
-    {"CommitWithoutReplacing",
+    {"CloseThenMoveWithoutReplacing",
      [](PendingFile& file, const std::wstring& target) {
-         file.CommitWithoutReplacing();
+         file.CloseUnsynced();
+         file.MoveWithoutReplacing();
          return target;
-     }},
+     },
+     false},
 };
 
 class OutputCommit : public testing::TestWithParam<CommitCase> {
@@ -315,8 +388,9 @@ TEST_P(OutputCommit, ACloseThatFailsAfterAGoodSyncFailsTheCommit) {
     }
     recorded.failClose = false;
     ASSERT_FALSE(recorded.calls.empty());
-    EXPECT_EQ(recorded.calls.front().kind, Call::Sync) << "the sync came first, and did not fail\n"
-                                                      << Describe(recorded.calls);
+    if (GetParam().syncs)
+        EXPECT_EQ(recorded.calls.front().kind, Call::Sync) << "the sync came first, and did not fail\n"
+                                                          << Describe(recorded.calls);
     EXPECT_TRUE(ListFolder(folder.Path()).empty()) << "nothing is left under any name";
 }
 

@@ -68,6 +68,27 @@ std::vector<std::string> UnloadablePage(int count, int contentOf) {
             "<< /Type /Page /Parent " + node + " 0 R /Contents " + std::to_string(2 + count + contentOf) + " 0 R >>"};
 }
 
+// Three pages, the first drawing a chain of `links` forms, each drawing the next by a name of its
+// own resources.
+std::string FirstPageDrawingFormChain(int links) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources "
+                                        "<< /XObject << /F 9 0 R >> >> /Contents 6 0 R >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 8 0 R >>",
+                                        Stream("/F Do"), Stream("0 0 1 rg 10 10 20 20 re f"),
+                                        Stream("0 0 1 rg 10 10 40 20 re f")};
+    for (int link = 0; link < links; ++link) {
+        const bool last = link + 1 == links;
+        const std::string content = last ? "0 0 1 rg 10 10 50 50 re f" : "/F Do";
+        const std::string resources = last ? "" : " /Resources << /XObject << /F " + std::to_string(10 + link) + " 0 R >> >>";
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200]" + resources + " /Length " +
+                          std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    return rawpdf::FileFromObjects(objects);
+}
+
 struct Case {
     const char* name;
     std::string written;  // the bytes the save left
@@ -97,6 +118,10 @@ const Case kCases[] = {
      Pages(300), false},
     {"LastOfManyNoLongerDecodes", Pages(300, {300}), Pages(300), false},
     {"LostAPage", Pages(2), Pages(3), false},
+    // A page the check runs is walked first, though the written file's opening does not walk it:
+    // one that nests deeper than MuPDF is let run is refused, not run.
+    {"RunPageWithinTheNestingLimit", FirstPageDrawingFormChain(20), Pages(3), true},
+    {"RunPageNestsTooDeep", FirstPageDrawingFormChain(40), Pages(3), false},
 };
 
 class WrittenPdfCheck : public testing::TestWithParam<Case> {
