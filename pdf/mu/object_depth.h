@@ -16,14 +16,16 @@
 
 namespace mu {
 
-// Frames of the resource walk (two a level of forms): real pages take a few dozen, a 100,000-form
-// chain ends MuPDF's stack.
+// Frames of the resource walk (two a level of forms, 160 bytes of MuPDF's stack): the deepest
+// page of the damaged-file corpus and of real manuals takes 7.
 constexpr int kMaxResourceWalkDepth = 2000;
-// Frames of the save's marking (one a dictionary or array on the way): a long outline or bead
-// chain is as deep as it is long, a few thousand in the largest real books.
+// Frames of the save's marking (one a dictionary or array on the way, 96 bytes): an outline of
+// 3,000 entries on one level takes 3,206, the deepest file of the corpus 219.
 constexpr int kMaxMarkDepth = 50000;
-// Frames of a copy into another document (one a reference and one a dictionary or array).
-constexpr int kMaxGraftDepth = 50000;
+// Frames of a copy into another document (one a reference and one a dictionary or array): the
+// deepest page of the corpus takes 21. MuPDF runs out of error handlers at 256 and fails with
+// "exception stack overflow!"; refused before that with a reason.
+constexpr int kMaxGraftDepth = 200;
 
 // The frames MuPDF's walk will stack for page `page` (a page dictionary), or for the save, or for
 // copying `object`, stopping early once past `limit`. Throw mu::Error for a document MuPDF cannot

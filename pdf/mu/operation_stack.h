@@ -13,10 +13,12 @@
 namespace mu {
 
 // Reserved, not committed: the kernel gives a page of it only when a recursion reaches it, and
-// takes all of it back when the thread ends. A walk of MuPDF's stacks at most 160 bytes a level
-// for each object it follows, and every object it follows holds at least 150 bytes of the
-// operation's memory (its dictionary, entries and cross-reference slot): 4 GiB of stack outlasts
-// the 4 GiB ceiling (kOperationMemoryCeiling) with room to spare.
+// takes all of it back when the thread ends. MuPDF 1.21's walks over objects stack at most 160
+// bytes for each object they follow (its resource walk; the save's marking 96, a copy 144 but
+// bounded by its error handlers), and every object followed holds at least 300 bytes of the
+// operation's memory (its cross-reference slot, its dictionary with room for ten entries, the
+// reference to it): the 4 GiB ceiling (kOperationMemoryCeiling) is reached with a little over
+// half of this stack used.
 constexpr size_t kOperationStackBytes = size_t{4} << 30;
 
 // Runs `work` on a new thread with kOperationStackBytes of stack and waits for it to end; the
