@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -151,14 +150,14 @@ INSTANTIATE_TEST_SUITE_P(ChainsAndOperations, ObjectChain,
                          JoinedNames());
 
 INSTANTIATE_TEST_SUITE_P(ChainsAndOperations, ObjectChainWithoutChecks,
-                         testing::Combine(testing::ValuesIn(std::vector<Chain>(std::begin(kChains) + 1, std::end(kChains))),
-                                          testing::ValuesIn(EveryOperation())),
+                         testing::Combine(testing::Values(kChains[1], kChains[2]), testing::ValuesIn(EveryOperation())),
                          JoinedNames());
 
-// MuPDF's resource walk looks for each form along all the forms above it: without the check a
-// page load of this chain takes some 20 s, as long in any build, so it runs through the
-// operations that load the page once.
-INSTANTIATE_TEST_SUITE_P(FormsAndOperations, ObjectChainWithoutChecks,
+// MuPDF's resource walk looks for each form among all the forms above it: without the check one
+// load of this page costs MuPDF some 40 s of work, in any build, and an operation loads it a few
+// times. Run by hand (--gtest_also_run_disabled_tests); the chains of dictionaries above show the
+// same stack at work in every run.
+INSTANTIATE_TEST_SUITE_P(DISABLED_FormsAndOperations, ObjectChainWithoutChecks,
                          testing::Combine(testing::Values(kChains[0]), testing::ValuesIn(EveryOperation())),
                          JoinedNames());
 
@@ -222,6 +221,27 @@ TEST(ObjectDepth, PageLoadsToTheLimitAndRefusesPastIt) {
     EXPECT_NO_THROW(mu::LoadPage(deepest, 0));
     const mu::Document deeper = open(links + 1);
     EXPECT_THROW(mu::LoadPage(deeper, 0), mu::Error);
+}
+
+// A copy as deep as the limit is made by MuPDF itself, short of where it runs out of error
+// handlers; one reference more is refused with the reason before MuPDF starts.
+TEST(ObjectDepth, CopiesToTheLimitAndRefusesPastIt) {
+    TempFolder folder;
+    const auto pieceInfo = [&](int links) {
+        const std::wstring path = folder.File(L"pieces" + std::to_wstring(links) + L".pdf");
+        WriteText(path, PieceInfoChain(links));
+        return mu::OpenDocument(path);
+    };
+    const mu::PdfDocument target = mu::Own(pdf_create_document);
+    // Two frames a link: the reference, then the dictionary.
+    const mu::Document deepest = pieceInfo(mu::kMaxGraftDepth / 2);
+    pdf_obj* chain = mu::Call(pdf_dict_gets, mu::Call(pdf_lookup_page_obj, mu::PdfView(deepest).get(), 0), "PieceInfo");
+    EXPECT_NO_THROW(mu::CheckGraftDepth(chain));
+    EXPECT_NO_THROW(mu::Own(pdf_graft_object, target.get(), chain));
+    const mu::Document deeper = pieceInfo(mu::kMaxGraftDepth / 2 + 1);
+    EXPECT_THROW(mu::CheckGraftDepth(mu::Call(pdf_dict_gets, mu::Call(pdf_lookup_page_obj, mu::PdfView(deeper).get(), 0),
+                                              "PieceInfo")),
+                 mu::Error);
 }
 
 }  // namespace
