@@ -229,14 +229,9 @@ int GraftDepth(pdf_obj* object, int limit) {
     return walk.Deepest();
 }
 
-void CheckPageLoadDepth(pdf_obj* page) {
-    if (checksOn && PageResourceWalkDepth(page) > kMaxResourceWalkDepth)
-        TooDeep("page resources");
-}
-
 void CheckPageLoadDepth(pdf_document* document, int index) {
-    if (checksOn)
-        CheckPageLoadDepth(Call(pdf_lookup_page_obj, document, index));
+    if (checksOn && PageResourceWalkDepth(Call(pdf_lookup_page_obj, document, index)) > kMaxResourceWalkDepth)
+        TooDeep("page resources");
 }
 
 void CheckSaveDepth(pdf_document* document, const pdf_write_options& options) {

@@ -10,7 +10,8 @@
 //    markobj), and a save that cleans loads every page;
 //  - copying an object into another document copies everything it reaches (pdf-graft.c).
 // Each walk here is iterative, follows the same entries in the same order as MuPDF's and counts
-// the frames MuPDF's would stack; a file whose count passes the limit is refused as damaged.
+// the frames MuPDF's would stack; a file whose count passes the limit is refused as damaged. What a
+// walk here reads it loads as MuPDF's would; on any thread that may use the document.
 
 #include "pdf/mu/handles.h"
 
@@ -38,7 +39,6 @@ int GraftDepth(pdf_obj* object, int limit = kMaxGraftDepth);
 // limit: before loading page `index`, before saving with `options`, before copying `object` into
 // another document.
 void CheckPageLoadDepth(pdf_document* document, int index);
-void CheckPageLoadDepth(pdf_obj* page);
 void CheckSaveDepth(pdf_document* document, const pdf_write_options& options);
 void CheckGraftDepth(pdf_obj* object);
 
