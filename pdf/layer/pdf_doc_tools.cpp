@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pdf/mu/object_depth.h"
+
 namespace {
 
 std::atomic<int> graftCounter{0};
@@ -158,12 +160,14 @@ FontInfo PdfDocTools::FindFontInfo(int xref) const {
 void PdfDocTools::Save(const std::string& path, const std::string& ownerPassword,
                        const std::string& userPassword) {
     const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::CheckSaveDepth(document.get(), options);
     mu::Call(pdf_save_document, document.get(), path.c_str(), &options);
 }
 
 void PdfDocTools::Save(fz_output* output, const std::string& ownerPassword,
                        const std::string& userPassword) {
     const pdf_write_options options = PrepareSave(ownerPassword, userPassword);
+    mu::CheckSaveDepth(document.get(), options);
     mu::Call(pdf_write_document, document.get(), output, &options);
 }
 

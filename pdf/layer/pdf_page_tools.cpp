@@ -8,6 +8,7 @@
 #include "pdf/layer/pdf_content.h"
 #include "pdf/layer/pdf_strings.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/object_depth.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ PdfPageTools LoadPageTools(PdfDocTools& parent, int pno) {
         throw std::invalid_argument("bad page number(s)");
     PdfPageTools tools;
     tools.parent = &parent;
+    mu::CheckPageLoadDepth(parent.document.get(), pno);
     tools.page = mu::Own(pdf_load_page, parent.document.get(), pno);
     mu::RefuseOversizedPage(&tools.page.get()->super);
     tools.number = pno;

@@ -14,6 +14,7 @@
 #include "pdf/layer/resource_scan.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/object_depth.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ mu::Object MakePageXObject(pdf_document* target, pdf_page* sourcePage, pdf_graft
     pdf_obj* sourceResources = mu::Call(pdf_dict_get_inheritable, page, PDF_NAME(Resources));
     mu::Object resources;
     if (sourceResources != nullptr) {
+        mu::CheckGraftDepth(sourceResources);
         resources = map != nullptr ? mu::Own(pdf_graft_mapped_object, map, sourceResources)
                                    : mu::Own(pdf_graft_object, target, sourceResources);
     }
@@ -144,6 +146,7 @@ int PdfPageTools::ShowPdfPage(const fz_rect& rect, PdfDocTools& source, int pno,
     const int count = mu::Call(pdf_count_pages, source.document.get());
     while (pno < 0 && count > 0)
         pno += count;
+    mu::CheckPageLoadDepth(source.document.get(), pno);
     mu::PdfPage sourcePage = mu::Own(pdf_load_page, source.document.get(), pno);
     mu::RefuseOversizedPage(&sourcePage.get()->super);
     UpdateAppearances(sourcePage.get());
@@ -201,6 +204,7 @@ int PdfPageTools::ShowPdfPageCore(pdf_page* sourcePage, const fz_matrix& placeme
     const std::vector<PrintedAnnotation> annotations = PrintedAnnotations(sourcePage);
     for (size_t i = 0; i < annotations.size(); ++i) {
         const std::string key = "fzAnnot" + std::to_string(i);
+        mu::CheckGraftDepth(annotations[i].appearance);
         const mu::Object appearance = map != nullptr ? mu::Own(pdf_graft_mapped_object, map, annotations[i].appearance)
                                                      : mu::Own(pdf_graft_object, out, annotations[i].appearance);
         mu::Call(pdf_dict_puts, forms.get(), key.c_str(), appearance.get());

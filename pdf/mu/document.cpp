@@ -8,6 +8,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
+#include "pdf/mu/object_depth.h"
 #include "pdf/mu/picture_budget.h"
 
 namespace mu {
@@ -167,6 +168,8 @@ Page LoadPage(const Document& document, int index) {
     // the full count (a walk of the tree) at every page made drawing a book quadratic.
     if (index < 0 || index >= Call(fz_count_pages, document.get()))
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
+    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
+        CheckPageLoadDepth(pdf, index);
     Page page = Own(fz_load_page, document.get(), index);
     RefuseOversizedPage(page.get());
     CheckPageContent(page);

@@ -8,6 +8,7 @@
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/object_depth.h"
 #include "pdf/ops/alike_objects.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
@@ -39,6 +40,7 @@ mu::Buffer WithAlikeObjectsMerged(mu::Buffer compressed) {
     pdf_write_options options = pdf_default_write_options;
     if (merged > 0)
         options.do_garbage = 2;
+    mu::CheckSaveDepth(copy.get(), options);
     mu::Call(pdf_write_document, copy.get(), memory.get(), &options);
     mu::Call(fz_close_output, memory.get());
     return rewritten;
@@ -84,6 +86,7 @@ bool PdfCompress(const std::wstring& input, const std::wstring& output) {
             options.do_clean = 0;
             options.do_sanitize = 0;
             CleanPageContents(pdf.get());
+            mu::CheckSaveDepth(pdf.get(), options);
             mu::Call(pdf_write_document, pdf.get(), memory.get(), &options);
             mu::Call(fz_close_output, memory.get());
         }

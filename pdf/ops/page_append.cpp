@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "pdf/mu/object_depth.h"
+
 namespace {
 
 // Real page trees are a few levels deep; anything deeper is left to MuPDF's own lookup.
@@ -74,8 +76,10 @@ void PageAppender::Append(const mu::GraftMap& map, const IndexedPageTree& source
     mu::Call(pdf_dict_put, page.get(), PDF_NAME(Type), PDF_NAME(Page));
     for (pdf_obj* key : kCopiedKeys) {
         pdf_obj* value = mu::Call(pdf_dict_get_inheritable, sourcePage, key);
-        if (value != nullptr)
-            mu::Call(pdf_dict_put_drop, page.get(), key,
+        if (value == nullptr)
+            continue;
+        mu::CheckGraftDepth(value);
+        mu::Call(pdf_dict_put_drop, page.get(), key,
                      mu::Call(pdf_graft_mapped_object, map.get(), value));
     }
     mu::Call(pdf_dict_put, page.get(), PDF_NAME(Parent), pages);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/mu/object_depth.h"
+
 namespace {
 
 // What a page's cleaned content depends on: the streams it draws, in order, and the resources
@@ -96,6 +98,7 @@ void CleanPageContents(pdf_document* document) {
     pdf_filter_options options = CleanOptions();
     for (int index = 0; index < count; ++index) {
         const size_t at = static_cast<size_t>(index);
+        mu::CheckPageLoadDepth(document, index);
         const mu::PdfPage loaded = mu::Own(pdf_load_page, document, index);
         pdf_obj* page = pages[at].page;
         if (firstOf[at] == index) {

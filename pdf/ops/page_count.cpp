@@ -37,11 +37,12 @@ int PdfGetPageCount(const std::wstring& path) {
     });
     if (count > 0)
         return count;
-    RunOperation("PdfGetPageCount notice", 0, [&] {
-        const std::wstring why = count == 0 ? kNoPagesText : PdfOpenFailureText(DiagnosePdfOpenFailure(path));
-        // Several files may come at once: the notice names the one it is about.
-        NotifyOpenFailure(NameTheFile(why, path));
-        return 0;
+    // The notice may open a window: shown here, on the caller's thread, once the reason is known.
+    const std::wstring why = RunOperation("PdfGetPageCount notice", std::wstring(), [&] {
+        return count == 0 ? std::wstring(kNoPagesText) : PdfOpenFailureText(DiagnosePdfOpenFailure(path));
     });
+    // Several files may come at once: the notice names the one it is about.
+    if (!why.empty())
+        NotifyOpenFailure(NameTheFile(why, path));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/object_depth.h"
 #include "pdf/ops/alike_objects.h"
 
 int NormalizeQuarterTurns(int quarterTurns) { return ((quarterTurns % 4) + 4) % 4; }
@@ -106,5 +107,6 @@ void SaveRedrawnPdf(const mu::PdfDocument& document, PendingFile& file) {
     MergeAlikeObjects(document.get());
     pdf_write_options options = pdf_default_write_options;
     mu::Call(pdf_parse_write_options, &options, "compress,garbage=2");
+    mu::CheckSaveDepth(document.get(), options);
     mu::Call(pdf_write_document, document.get(), file.Output(), &options);
 }

@@ -12,6 +12,7 @@
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/lex_buffer.h"
+#include "pdf/mu/object_depth.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
 #include "pdf/ops/pending_file.h"
@@ -380,6 +381,7 @@ bool PdfRemoveWatermark(const std::wstring& input, const std::wstring& output) {
         NarrowedPageTree narrowed(pdf);
         NormaliseDrawnContent(pdf);
         for (int index = 0; index < count; ++index) {
+            mu::CheckPageLoadDepth(pdf.get(), index);
             const mu::PdfPage page = mu::Own(pdf_load_page, pdf.get(), index);
             // Counted before the filter or the cut gathers it: a page past its budget fails
             // without holding it.

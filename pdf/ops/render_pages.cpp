@@ -16,6 +16,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/memory_ceiling.h"
+#include "pdf/mu/operation_stack.h"
 #include "pdf/mu/picture_budget.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
@@ -208,10 +209,16 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
         changed.notify_all();
     };
 
-    std::vector<std::thread> workers;
+    // Each on a stack as deep as the operation's own: they run MuPDF on the user's file too.
+    std::vector<mu::OperationStackThread> workers;
     workers.reserve(static_cast<size_t>(workerCount));
-    for (int i = 0; i < workerCount; ++i)
-        workers.emplace_back(work);
+    try {
+        for (int i = 0; i < workerCount; ++i)
+            workers.emplace_back(work);
+    } catch (...) {
+        stop = true;  // those started end at their next page, joined on the way out
+        throw;
+    }
 
     int reported = 0;
     std::unique_lock lock(mutex);
@@ -241,8 +248,8 @@ void RenderInParallel(const std::wstring& path, const PageRange& range, const Pa
             break;
     }
     lock.unlock();
-    for (std::thread& worker : workers)
-        worker.join();
+    for (mu::OperationStackThread& worker : workers)
+        worker.Join();
     if (!failure.empty())
         throw std::runtime_error(failure);
     // Cancelled before the end, even after the last page was drawn: the render failed.

@@ -7,6 +7,7 @@
 
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
+#include "pdf/mu/object_depth.h"
 #include "pdf/ops/empty_streams.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/pending_file.h"
@@ -185,6 +186,7 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     // each page costs a few steps rather than one for every page before it.
     NarrowPageTree(pdf);
     for (int index = 0; index < tree.pages; ++index) {
+        mu::CheckPageLoadDepth(pdf, index);
         try {
             mu::RefuseOversizedPage(mu::Own(fz_load_page, written.get(), index).get());
         } catch (const mu::Error& error) {
@@ -208,6 +210,7 @@ void WriteCheckedPdf(const mu::PdfDocument& document, PendingFile& file, const p
     const WrittenPdfExpectation expected = ExpectSamePages(document);
     ScrubbedOptions written(options);
     FillEmptyStreamsForAes(document, written.value);
+    mu::CheckSaveDepth(document.get(), written.value);
     mu::Call(pdf_write_document, document.get(), file.Output(), &written.value);
     CheckWrittenPdf(file, expected, PasswordOf(written.value));
 }

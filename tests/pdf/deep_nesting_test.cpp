@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -16,22 +15,12 @@
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
-#include "pdf/ops/crop_pages.h"
-#include "pdf/ops/export_images.h"
-#include "pdf/ops/export_pages.h"
-#include "pdf/ops/insert_images.h"
-#include "pdf/ops/organize_pages.h"
-#include "pdf/ops/page_count.h"
-#include "pdf/ops/render_pages.h"
-#include "pdf/ops/rotate_pages.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
 
 using namespace pdftest;
 
 namespace {
-
-const char kPassword[] = "chain";
 
 // One 200 x 200 page with a red square that draws form 1; form k draws form k + 1, the last one
 // a blue square. Every form has resources of its own naming the next.
@@ -194,72 +183,6 @@ const Chain kChains[] = {
 
 void PrintTo(const Chain& row, std::ostream* os) { *os << row.name; }
 
-Outputs Exported(const ExportResult& result) {
-    if (result.status == ExportStatus::Failed)
-        return std::nullopt;
-    std::vector<std::wstring> files;
-    if (result.status == ExportStatus::Written)
-        for (const std::wstring& name : ListFolder(result.folder))
-            files.push_back(result.folder + L"/" + name);
-    return files;
-}
-
-const WorkOperation kOperations[] = {
-    {"Compress", RunCompress},
-    {"AddImage",
-     [](const Work& w) {
-         return One(PdfInsertImages(w.input, {{w.picture, 1, 150, 10, 20, 20}}, w.Output()), w.Output());
-     }},
-    {"PageNumbers", RunPageNumbers},
-    {"RemoveWatermark", RunRemoveWatermark},
-    {"Rotate", [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 2), w.Output()); }},
-    {"Crop",
-     [](const Work& w) {
-         const CropRect rect{0, 0, 190, 190};
-         return One(PdfCropPages(w.input, w.Output(), &rect), w.Output());
-     }},
-    {"Organize",
-     [](const Work& w) { return One(PdfOrganizePages(w.Output(), {w.input}, {PageRecord()}), w.Output()); }},
-    {"Merge", RunMergeWithPlain},
-    {"SeveralPerSheet", [](const Work& w) { return RunSeveralPerSheet(w, 2, 1); }},
-    {"Split", [](const Work& w) { return RunSplit(w, {{1, 1, false}}); }},
-    {"Encrypt", [](const Work& w) { return RunEncrypt(w, kPassword); }, kPassword},
-    {"Decrypt", RunDecrypt},
-    {"RenderPages",
-     [](const Work& w) -> Outputs {
-         PageRenderOptions options;
-         options.outDir = w.out + L"/pictures";
-         const std::vector<std::wstring> pictures = PdfRenderPagesToPng(w.input, options);
-         if (pictures.empty())
-             return std::nullopt;
-         return pictures;
-     }},
-    {"ExportPages", [](const Work& w) { return Exported(PdfExportPagesAsImages(w.input, w.out)); }},
-    {"ExportImages", [](const Work& w) { return Exported(PdfExportImages(w.input, w.out)); }},
-    {"PageCount",
-     [](const Work& w) -> Outputs {
-         if (PdfGetPageCount(w.input) != 1)
-             return std::nullopt;
-         return std::vector<std::wstring>{};
-     }},
-};
-
-// Files anywhere below `folder` (a folder a failed render made first, empty, does not count).
-std::vector<std::string> FilesUnder(const std::wstring& folder) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(WideToUtf8(folder)))
-        if (!entry.is_directory())
-            files.push_back(entry.path().string());
-    return files;
-}
-
-bool IsPdf(const std::wstring& path) { return path.size() > 4 && path.substr(path.size() - 4) == L".pdf"; }
-
-// The first page of a written PDF (opened with `password` when it has one), or a picture.
-Picture FirstPicture(const std::wstring& path, const std::string& password) {
-    return IsPdf(path) ? RenderPage(OpenWith(path, password), 0) : LoadPicture(path);
-}
-
 class FormChain : public SharedFixtureSuite<FormChain, std::tuple<Chain, WorkOperation>> {
 public:
     static void MakeFixtures(const TempFolder& fixtures) {
@@ -292,7 +215,7 @@ TEST_P(FormChain, GivesACorrectOutputOrFailsWritingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChainsAndOperations, FormChain,
-                         testing::Combine(testing::ValuesIn(kChains), testing::ValuesIn(kOperations)), JoinedNames());
+                         testing::Combine(testing::ValuesIn(kChains), testing::ValuesIn(EveryOperation())), JoinedNames());
 
 // The resource scan of the object layer follows forms as deep as documents may nest, and stops
 // there on a document built in memory that no opening checked.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -15,11 +16,19 @@
 #include "app/text_util.h"
 #include "pdf/ops/add_page_numbers.h"
 #include "pdf/ops/compress.h"
+#include "pdf/ops/crop_pages.h"
 #include "pdf/ops/decrypt_file.h"
 #include "pdf/ops/encrypt_file.h"
+#include "pdf/ops/export_images.h"
+#include "pdf/ops/export_pages.h"
+#include "pdf/ops/insert_images.h"
 #include "pdf/ops/merge_files.h"
 #include "pdf/ops/merge_to_one_page.h"
+#include "pdf/ops/organize_pages.h"
+#include "pdf/ops/page_count.h"
 #include "pdf/ops/remove_watermark.h"
+#include "pdf/ops/render_pages.h"
+#include "pdf/ops/rotate_pages.h"
 #include "pdf/ops/split_file.h"
 #include "pdf_test_support.h"
 
@@ -80,6 +89,78 @@ inline Outputs RunSplit(const Work& w, const SplitGroups& groups) {
     if (!PdfSplitFile(w.input, groups, w.out, written))
         return std::nullopt;
     return written;
+}
+
+// The files an export wrote, nothing when it found nothing to write, or nothing at all on failure.
+inline Outputs Exported(const ExportResult& result) {
+    if (result.status == ExportStatus::Failed)
+        return std::nullopt;
+    std::vector<std::wstring> files;
+    if (result.status == ExportStatus::Written)
+        for (const std::wstring& name : ListFolder(result.folder))
+            files.push_back(result.folder + L"/" + name);
+    return files;
+}
+
+// Every operation that reads a user's file, on a one-page input: the saving ones, pages to
+// pictures, image export and the page count (which writes nothing).
+inline std::vector<WorkOperation> EveryOperation() {
+    static const char kPassword[] = "chain";
+    return {
+        {"Compress", RunCompress},
+        {"AddImage",
+         [](const Work& w) {
+             return One(PdfInsertImages(w.input, {{w.picture, 1, 150, 10, 20, 20}}, w.Output()), w.Output());
+         }},
+        {"PageNumbers", RunPageNumbers},
+        {"RemoveWatermark", RunRemoveWatermark},
+        {"Rotate", [](const Work& w) { return One(PdfRotatePages(w.input, w.Output(), 2), w.Output()); }},
+        {"Crop",
+         [](const Work& w) {
+             const CropRect rect{0, 0, 190, 190};
+             return One(PdfCropPages(w.input, w.Output(), &rect), w.Output());
+         }},
+        {"Organize",
+         [](const Work& w) { return One(PdfOrganizePages(w.Output(), {w.input}, {PageRecord()}), w.Output()); }},
+        {"Merge", RunMergeWithPlain},
+        {"SeveralPerSheet", [](const Work& w) { return RunSeveralPerSheet(w, 2, 1); }},
+        {"Split", [](const Work& w) { return RunSplit(w, {{1, 1, false}}); }},
+        {"Encrypt", [](const Work& w) { return RunEncrypt(w, kPassword); }, kPassword},
+        {"Decrypt", RunDecrypt},
+        {"RenderPages",
+         [](const Work& w) -> Outputs {
+             PageRenderOptions options;
+             options.outDir = w.out + L"/pictures";
+             const std::vector<std::wstring> pictures = PdfRenderPagesToPng(w.input, options);
+             if (pictures.empty())
+                 return std::nullopt;
+             return pictures;
+         }},
+        {"ExportPages", [](const Work& w) { return Exported(PdfExportPagesAsImages(w.input, w.out)); }},
+        {"ExportImages", [](const Work& w) { return Exported(PdfExportImages(w.input, w.out)); }},
+        {"PageCount",
+         [](const Work& w) -> Outputs {
+             if (PdfGetPageCount(w.input) != 1)
+                 return std::nullopt;
+             return std::vector<std::wstring>{};
+         }},
+    };
+}
+
+// Files anywhere below `folder` (a folder a failed render made first, empty, does not count).
+inline std::vector<std::string> FilesUnder(const std::wstring& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WideToUtf8(folder)))
+        if (!entry.is_directory())
+            files.push_back(entry.path().string());
+    return files;
+}
+
+inline bool IsPdf(const std::wstring& path) { return path.size() > 4 && path.substr(path.size() - 4) == L".pdf"; }
+
+// The first page of a written PDF (opened with `password` when it has one), or a picture.
+inline Picture FirstPicture(const std::wstring& path, const std::string& password) {
+    return IsPdf(path) ? RenderPage(OpenWith(path, password), 0) : LoadPicture(path);
 }
 
 // A parameterised suite whose inputs are made once for all its tests, since making them is slow:
