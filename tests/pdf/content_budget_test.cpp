@@ -90,16 +90,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentOverBudget,
                          testing::Combine(testing::ValuesIn(kContents), testing::ValuesIn(ContentReadingOperations())),
                          JoinedNames());
 
-// A page whose content draws the form /X `times` times, the form's content being `data`
-// (deflated), with `more` in the page's dictionary.
-std::string PageDrawingForm(const std::string& data, int times, const std::string& more = "") {
+// A page whose content draws the form named `name` (as written) `times` times, the form's content
+// being `data` (deflated).
+std::string PageDrawingForm(const std::string& data, int times, const std::string& name = "X") {
     std::string content;
     for (int i = 0; i < times; ++i)
-        content += "/X Do ";
+        content += "/" + name + " Do ";
     return rawpdf::FileFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
-         "/Contents 4 0 R " + more + " >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /" + name +
+             " 5 0 R >> >> /Contents 4 0 R >>",
          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
          "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Filter /FlateDecode /Length " +
              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
@@ -154,6 +154,11 @@ std::string PageWithInlineImage(int width, int height) {
 // What a page draws beyond its own content, and what pages draw together, counted at each use.
 const ContentCase kDrawnContents[] = {
     {"FormOf100MegabytesDrawnThreeTimes", [] { return PageDrawingForm(DeflatedBlankContent(100 * kMiB), 3); }},
+    // Names as MuPDF's lexer reads them: cut at 127 bytes, #00 left as written.
+    {"FormOf20MegabytesDrawn20TimesUnderA200ByteName",
+     [] { return PageDrawingForm(DeflatedBlankContent(20 * kMiB), 20, std::string(200, 'N')); }},
+    {"FormOf20MegabytesDrawn20TimesUnderANameWithAnEscapedNul",
+     [] { return PageDrawingForm(DeflatedBlankContent(20 * kMiB), 20, "X#00Y"); }},
     {"ThreeAnnotationsSharingAnAppearanceOf100Megabytes",
      [] { return AnnotationsSharingAppearance(DeflatedBlankContent(100 * kMiB), 3); }},
     {"NinePagesDrawing250MegabytesOfOneForm",
