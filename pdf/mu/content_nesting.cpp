@@ -151,9 +151,10 @@ private:
     void CountNames(const unsigned char* bytes, size_t length, bool last) {
         if (table.empty())
             return;
-        pending.insert(pending.end(), bytes, bytes + length);
+        if (length > 0)
+            pending.insert(pending.end(), bytes, bytes + length);
         size_t at = 0;
-        for (;;) {
+        while (at < pending.size()) {
             const void* slash = std::memchr(pending.data() + at, '/', pending.size() - at);
             if (slash == nullptr) {
                 at = pending.size();
