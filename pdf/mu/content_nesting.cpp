@@ -164,16 +164,31 @@ private:
             const size_t reach = std::min(pending.size() - at, kNameReach);
             if (reach < kNameReach && !last)
                 break;  // the name may go on in the next chunk
-            if (Call(LexOne, static_cast<const unsigned char*>(pending.data() + at), reach, lex.get()) ==
-                PDF_TOK_NAME) {
-                const auto found = table.find(std::string(lex.Text()));
-                if (found != table.end())
-                    for (const Target& target : found->second)
-                        ++counts[&target];
-            }
+            Count(NameAt(pending.data() + at, reach));
             ++at;
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    // The name MuPDF's lexer reads from the slash at `bytes` (`reach` bytes at most). A name of
+    // plain bytes, shorter than MuPDF keeps, is those bytes: the lexer copies every byte up to a
+    // blank or a delimiter as it is. Any other goes through the lexer itself.
+    std::string NameAt(const unsigned char* bytes, size_t reach) {
+        size_t end = 1;
+        while (end < reach && end <= 127 && !IsWhite(bytes[end]) && !IsDelimiter(bytes[end]) && bytes[end] != '#')
+            ++end;
+        const bool plain = end <= 127 && (end == reach || IsWhite(bytes[end]) || IsDelimiter(bytes[end]));
+        if (plain)
+            return std::string(reinterpret_cast<const char*>(bytes + 1), end - 1);
+        Call(LexOne, bytes, reach, lex.get());
+        return std::string(lex.Text());
+    }
+
+    void Count(const std::string& name) {
+        const auto found = table.find(name);
+        if (found != table.end())
+            for (const Target& target : found->second)
+                ++counts[&target];
     }
 
     // Finds the words BI and ID, however MuPDF's lexer spells them, wherever they stand.
