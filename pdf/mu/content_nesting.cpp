@@ -132,12 +132,14 @@ public:
     explicit NameCounter(const Table& table) : table(table) {}
 
     void Feed(const unsigned char* bytes, size_t length) {
-        CountNames(bytes, length, false);
+        CountNames(bytes, length);
         FindInlineImages(bytes, length);
     }
 
     void Finish() {
-        CountNames(nullptr, 0, true);
+        if (!table.empty() && !carried.empty())
+            SearchNames(carried.data(), carried.size(), carried.size(), true);
+        carried.clear();
         if (state != State::Between)
             EndToken();
     }
@@ -148,26 +150,42 @@ public:
 private:
     enum class State { Between, Name, Word };
 
-    void CountNames(const unsigned char* bytes, size_t length, bool last) {
+    // Counts the names in the next `length` bytes of content; a name that may go on past them
+    // waits for the next chunk (or Finish).
+    void CountNames(const unsigned char* bytes, size_t length) {
         if (table.empty())
             return;
-        if (length > 0)
-            pending.insert(pending.end(), bytes, bytes + length);
-        size_t at = 0;
-        while (at < pending.size()) {
-            const void* slash = std::memchr(pending.data() + at, '/', pending.size() - at);
-            if (slash == nullptr) {
-                at = pending.size();
-                break;
+        if (!carried.empty()) {
+            if (length < kNameReach) {
+                carried.insert(carried.end(), bytes, bytes + length);
+                return;
             }
-            at = static_cast<size_t>(static_cast<const unsigned char*>(slash) - pending.data());
-            const size_t reach = std::min(pending.size() - at, kNameReach);
-            if (reach < kNameReach && !last)
-                break;  // the name may go on in the next chunk
-            Count(NameAt(pending.data() + at, reach));
+            // The names begun in what came before, read on into this chunk.
+            const size_t begun = carried.size();
+            carried.insert(carried.end(), bytes, bytes + kNameReach);
+            SearchNames(carried.data(), carried.size(), begun, true);
+            carried.clear();
+        }
+        const size_t stop = SearchNames(bytes, length, length, false);
+        carried.assign(bytes + stop, bytes + length);
+    }
+
+    // Counts the names from the slashes among the first `end` of `size` bytes; stops at one whose
+    // name may go on past them, unless they are all there is. Returns where it stopped.
+    size_t SearchNames(const unsigned char* bytes, size_t size, size_t end, bool all) {
+        size_t at = 0;
+        while (at < end) {
+            const void* slash = std::memchr(bytes + at, '/', end - at);
+            if (slash == nullptr)
+                return end;
+            at = static_cast<size_t>(static_cast<const unsigned char*>(slash) - bytes);
+            const size_t reach = std::min(size - at, kNameReach);
+            if (reach < kNameReach && !all)
+                return at;
+            Count(NameAt(bytes + at, reach));
             ++at;
         }
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+        return end;
     }
 
     // The name MuPDF's lexer reads from the slash at `bytes` (`reach` bytes at most). A name of
@@ -216,46 +234,48 @@ private:
                     state = State::Name;
                 } else if (!ends) {
                     state = State::Word;
-                    word.assign(1, static_cast<char>(c));
+                    word[0] = static_cast<char>(c);
+                    wordLength = 1;
                 }
             } else if (state == State::Word) {
-                if (word.size() < kLongestKeyword)
-                    word += static_cast<char>(c);
+                if (wordLength < kLongestKeyword)
+                    word[wordLength++] = static_cast<char>(c);
                 else
                     tooLong = true;
             }
         }
     }
 
-    // The keyword MuPDF's lexer reads from `word` (#xx is the byte xx).
-    std::string Keyword(const std::string& written) {
-        if (written.find('#') == std::string::npos)
-            return written;
-        Call(LexOne, reinterpret_cast<const unsigned char*>(written.data()), written.size(), lex.get());
-        return std::string(lex.Text());
+    // Whether the word read is `keyword` as MuPDF's lexer reads it (#xx is the byte xx).
+    bool WordIs(std::string_view keyword) {
+        const std::string_view written(word.data(), wordLength);
+        if (written.find('#') == std::string_view::npos)
+            return written == keyword;
+        Call(LexOne, reinterpret_cast<const unsigned char*>(word.data()), wordLength, lex.get());
+        return lex.Text() == keyword;
     }
 
     void EndToken() {
         if (!tooLong && state == State::Word) {
-            const std::string keyword = Keyword(word);
-            if (keyword == "BI") {
+            if (WordIs("BI")) {
                 inlineDictionary = true;
                 dictionary.clear();
-            } else if (keyword == "ID" && inlineDictionary) {
+            } else if (inlineDictionary && WordIs("ID")) {
                 inlineDictionary = false;
                 CheckInlineImage(dictionary);
             }
         }
         state = State::Between;
-        word.clear();
+        wordLength = 0;
         tooLong = false;
     }
 
     const Table& table;
     LexBuffer lex;
-    std::vector<unsigned char> pending;  // what is not yet searched for names
+    std::vector<unsigned char> carried;  // the end of a chunk where a name may go on
     State state = State::Between;
-    std::string word;
+    std::array<char, kLongestKeyword> word{};
+    size_t wordLength = 0;
     bool tooLong = false;
     bool inlineDictionary = false;
     std::string dictionary;

@@ -222,6 +222,10 @@ const NameCase kNames[] = {
     {"EscapedDelimiter", "X#2FY", "/X#2FY Do", true},
     {"NameRunningIntoTheNext", "X", "/X/Y Do", true},
     {"EscapedOperator", "X", "/X D#6f", true},
+    // The walk reads content 64 KB at a time.
+    {"LongAcrossTheFirst64Kilobytes", kLong, Repeat(' ', 65536 - 100) + "/" + kLong + " Do", true},
+    {"SlashEndingTheFirst64Kilobytes", "X", Repeat(' ', 65535) + "/X Do", true},
+    {"EscapeAcrossTheFirst64Kilobytes", "XY", Repeat(' ', 65536 - 3) + "/X#59 Do", true},
     {"AfterAStrayParenthesis", "X", ") /X Do", true},
     {"AfterInlineImageDataOfParentheses", "X", "BI /W 4 /H 1 /BPC 8 /CS /G ID (((( EI /X Do", true},
     {"AfterAnUnclosedArray", "X", "[ 1 2 /X Do", false},
