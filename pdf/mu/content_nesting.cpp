@@ -625,7 +625,7 @@ private:
 // page listed twice is drawn twice. A page that is no dictionary draws nothing.
 template <typename Each>
 void ForEachPageListing(pdf_document* document, Each&& each) {
-    WalkPageTree(document, [](pdf_obj*, bool) {}, [&](pdf_obj* page) {
+    VisitPageTree(document, [](pdf_obj*, bool) {}, [&](pdf_obj* page) {
         bool dict = false;
         try {
             dict = Call(pdf_is_dict, page);

@@ -75,7 +75,7 @@ bool PageTreeHolds(pdf_document* pdf, int index) {
 // de-duplication lists two alike pages as one object twice) and costs no more than its listings.
 // Every branch is visited once, so the walk costs no more than the objects the file holds.
 void CheckPageTreeBranchesDistinct(pdf_document* pdf) {
-    WalkPageTree(
+    VisitPageTree(
         pdf,
         [](pdf_obj*, bool again) {
             if (again)

@@ -14,7 +14,7 @@ bool IsPageTreeBranch(pdf_obj* kid) {
     return Call(pdf_dict_get, kid, PDF_NAME(Kids)) != nullptr && Call(pdf_dict_get, kid, PDF_NAME(MediaBox)) == nullptr;
 }
 
-void WalkPageTree(pdf_document* document, const std::function<void(pdf_obj* branch, bool again)>& branch,
+void VisitPageTree(pdf_document* document, const std::function<void(pdf_obj* branch, bool again)>& branch,
                   const std::function<void(pdf_obj* page)>& page) {
     std::unordered_set<pdf_obj*> walked;
     struct Pending {

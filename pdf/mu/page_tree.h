@@ -20,7 +20,7 @@ bool IsPageTreeBranch(pdf_obj* kid);
 // walked a second time), page(node) for every listing of a page, in order. The pages MuPDF can
 // look up are among them (MuPDF also steps over a branch by its /Count). Reads only the tree;
 // a node that cannot be read is left out. No recursion: the walk keeps its own stack.
-void WalkPageTree(pdf_document* document, const std::function<void(pdf_obj* branch, bool again)>& branch,
+void VisitPageTree(pdf_document* document, const std::function<void(pdf_obj* branch, bool again)>& branch,
                   const std::function<void(pdf_obj* page)>& page);
 
 }  // namespace mu

@@ -87,7 +87,7 @@ TEST_P(PageTreeReading, FindsThePagesMuPDFLooksUp) {
         }
     }
     std::vector<int> walked;
-    mu::WalkPageTree(
+    mu::VisitPageTree(
         pdf.get(), [](pdf_obj*, bool) {}, [&](pdf_obj* page) { walked.push_back(mu::Call(pdf_to_num, page)); });
     EXPECT_EQ(walked, looked);
 }
