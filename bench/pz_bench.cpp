@@ -17,10 +17,16 @@
 //   pz_bench split-rule <in.pdf | page count> <rule>  what the split window does at a keystroke
 //   pz_bench page-numbers <in.pdf> <out.pdf> [<font>]  "N/T" at the bottom centre, margin 20,
 //                                                     in "china-ss" unless a font is named
+//   pz_bench tree-check <in.pdf>   saves the document into memory and checks what was written;
+//                                  prints the seconds of the save, of the page tree's reading on
+//                                  the copy opened afresh, of the same again (every object read
+//                                  by then) and of the whole written-file check on another copy
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,16 +45,18 @@
 #include "pdf/ops/images_to_pdf.h"
 #include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/merge_files.h"
+#include "pdf/mu/document.h"
 #include "pdf/ops/page_count.h"
 #include "pdf/ops/render_pages.h"
 #include "pdf/ops/rotate_pages.h"
 #include "pdf/ops/split_file.h"
+#include "pdf/ops/written_pdf_check.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|nup|images|compress|"
-                         "encrypt|decrypt|export-images|page-numbers|split-rule ...\n");
+                         "encrypt|decrypt|export-images|page-numbers|split-rule|tree-check ...\n");
     return 2;
 }
 
@@ -59,6 +67,44 @@ std::vector<std::wstring> WidePaths(const std::vector<std::string>& args, size_t
     for (size_t i = first; i < args.size(); ++i)
         paths.push_back(Utf8ToWide(args[i]));
     return paths;
+}
+
+double SecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The cost of the written-file check's reading of the page tree beside the save it guards: the
+// save of the whole document (compressed, unused objects dropped); the tree check on the copy
+// opened afresh, which reads every node and page object from the written bytes; the same again,
+// the objects read (what it costs where the check's page loading reads them anyway); and the
+// whole written-file check, the tree check included, on a copy of its own.
+int TreeCheck(const std::string& input) {
+    const mu::Document document = mu::OpenDocument(Utf8ToWide(input));
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    const mu::Buffer written = mu::Own(fz_new_buffer, size_t{1} << 20);
+    const double save = SecondsOf([&] {
+        const mu::Output output = mu::Own(fz_new_output_with_buffer, written.get());
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        options.do_garbage = 1;
+        mu::Call(pdf_write_document, pdf.get(), output.get(), &options);
+        mu::Call(fz_close_output, output.get());
+    });
+    const auto open = [&] {
+        const mu::Stream stream = mu::Own(fz_open_buffer, written.get());
+        return mu::PdfDocument(mu::Own(pdf_open_document_with_stream, stream.get()));
+    };
+    const mu::PdfDocument copy = open();
+    const double fresh = SecondsOf([&] { CheckWrittenPageTree(copy.get()); });
+    const double again = SecondsOf([&] { CheckWrittenPageTree(copy.get()); });
+    const WrittenPdfExpectation expected = ExpectSamePages(pdf);
+    const mu::PdfDocument other = open();
+    const double whole =
+        SecondsOf([&] { CheckWrittenDocument(mu::Document::Keep(&other.get()->super), expected); });
+    std::printf("%.4f %.4f %.4f %.4f\n", save, fresh, again, whole);
+    return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -131,6 +177,8 @@ int Run(const std::vector<std::string>& args) {
                     static_cast<long long>(CountDocuments(groups)), description.size());
         return 0;
     }
+    if (command == "tree-check" && args.size() == 2)
+        return TreeCheck(args[1]);
     return Usage();
 }
 

@@ -220,6 +220,19 @@ pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p
 pair "page numbers 10000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
   "$bench" page-numbers "$in/book10000.pdf" "$out/p-ours.pdf" -- \
   mutool run "$root/bench/stamp_page_numbers.js" "$in/book10000.pdf" "$out/p-peer.pdf"
+# The written-file check's reading of the page tree beside the save it guards, inside one process
+# (pz_bench tree-check prints the save, the tree check on a fresh copy, the same with the objects
+# read, the whole written-file check): it must stay small against the save.
+if [[ -z "${PZ_BENCH_ONLY:-}" || "tree check 10000" =~ $PZ_BENCH_ONLY ]]; then
+  : > "$work/tc"
+  for i in $(seq 1 "$runs"); do taskset -c "$cpus" "$bench" tree-check "$in/book10000.pdf" >> "$work/tc"; done
+  for row in "2 tree check 10000" "3 tree check, objects read" "4 whole written-file check"; do
+    column="${row%% *}"
+    printf "%-24s %-28s %8.3f %8.3f %7.2f\n" "${row#* }" "the save it guards" \
+      "$(cut -d' ' -f"$column" "$work/tc" | median)" "$(cut -d' ' -f1 "$work/tc" | median)" \
+      "$(awk -v c="$column" '{ print $c / $1 }' "$work/tc" | median)"
+  done
+fi
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
 pair "start to first paint" "Qt hello world" "$work/none-a" "$work/none-b" \
   "$start" -- "$hello"

@@ -59,6 +59,9 @@ public:
     void SyncNow();
     // The pointer shape the window shows now.
     CursorType CurrentCursor() const { return m_cursor; }
+    // For the test driver: called each time a drag on a caption starts moving its window, before
+    // the window manager is asked to (the move goes on as usual). Null removes it.
+    static void SetMoveStartHook(std::function<void(Window& window)> hook);
 
     // ---- WindowHost
     void Invalidate(const UiRect& rect) override;
@@ -136,6 +139,8 @@ private:
     static void CutRoundCorners(QPainter& painter, QSize client, int radius);
     void PaintFrameShadow(QPainter& painter, QSize client, int radius, qreal dpr);
     void PaintPlainBorder(QPainter& painter, int radius);
+    // Moves the window with the pointer from the caption press on: through the window manager,
+    // else by following the pointer here.
     void BeginMove(QMouseEvent* e);
 
     Window* m_window;
@@ -149,7 +154,11 @@ private:
     bool m_closeRequested = false;
     bool m_finished = false;
     bool m_syncPending = false;
-    bool m_moving = false;
+    // A left press on the caption, where it was on the screen: it becomes a move once the pointer
+    // goes past the drag distance with the button held, and is a plain click otherwise.
+    bool m_captionPressed = false;
+    QPoint m_captionPressAt;
+    bool m_moving = false;  // following the pointer here
     QPoint m_moveOffset;
     int m_eventDepth = 0;
     CursorType m_cursor = CursorType::Arrow;

@@ -96,7 +96,14 @@ private:
     int& m_depth;
 };
 
+std::function<void(Window&)>& MoveStartHook() {
+    static std::function<void(Window&)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void HostWindow::SetMoveStartHook(std::function<void(Window& window)> hook) { MoveStartHook() = std::move(hook); }
 
 bool HostWindow::event(QEvent* e) {
     DepthScope scope(m_eventDepth);
@@ -128,6 +135,7 @@ bool HostWindow::event(QEvent* e) {
             break;
         case QEvent::WindowDeactivate:
             // A press that loses its window (a popup or another window took over) ends without a click.
+            m_captionPressed = false;
             if (Window* window = KitWindow(); window && window->GetPushedControl()) window->OnCaptureLost();
             break;
         default:
@@ -171,10 +179,13 @@ int HostWindow::SizeEdgesAt(const UiPoint& pt) const {
 }
 
 void HostWindow::BeginMove(QMouseEvent* e) {
+    if (Window* window = KitWindow(); window && MoveStartHook()) MoveStartHook()(*window);
     if (windowHandle() && windowHandle()->startSystemMove()) return;
-    // The platform cannot move the window for us (offscreen, some X servers): follow the pointer.
+    // The platform cannot move the window for us (offscreen, some X servers): follow the pointer,
+    // from where the press was.
     m_moving = true;
-    m_moveOffset = e->globalPosition().toPoint() - pos();
+    m_moveOffset = m_captionPressAt - pos();
+    move(e->globalPosition().toPoint() - m_moveOffset);
 }
 
 void HostWindow::mousePressEvent(QMouseEvent* e) {
@@ -191,7 +202,11 @@ void HostWindow::mousePressEvent(QMouseEvent* e) {
             return;
         }
         if (window->IsCaptionArea(pt)) {
-            BeginMove(e);
+            // Not the window manager's move yet: asked for on a press that is released at once (a
+            // touchpad tap), the move would start after the release and follow the pointer with
+            // no button held until the next click.
+            m_captionPressed = true;
+            m_captionPressAt = e->globalPosition().toPoint();
             return;
         }
     }
@@ -205,12 +220,24 @@ void HostWindow::mouseMoveEvent(QMouseEvent* e) {
         move(e->globalPosition().toPoint() - m_moveOffset);
         return;
     }
+    if (m_captionPressed) {
+        if (e->buttons() & Qt::LeftButton) {
+            const QPoint travel = e->globalPosition().toPoint() - m_captionPressAt;
+            if (travel.manhattanLength() >= QApplication::startDragDistance()) {
+                m_captionPressed = false;
+                BeginMove(e);
+            }
+            return;
+        }
+        m_captionPressed = false;  // the button went up where this window did not see it
+    }
     if (Window* window = KitWindow()) window->OnMouseMove(ToKit(e->position()), KitModifiers(e->modifiers()));
 }
 
 void HostWindow::mouseReleaseEvent(QMouseEvent* e) {
-    if (m_moving && e->button() == Qt::LeftButton) {
+    if ((m_moving || m_captionPressed) && e->button() == Qt::LeftButton) {
         m_moving = false;
+        m_captionPressed = false;
         return;
     }
     Window* window = KitWindow();

@@ -142,6 +142,7 @@ TestDriver::TestDriver() : m_clock(std::make_shared<ManualClock>()) {
         m_shellRequests.push_back(request);
         return m_shellAnswer;
     });
+    HostWindow::SetMoveStartHook([this](Window&) { ++m_movesStarted; });
 }
 
 TestDriver::~TestDriver() {
@@ -149,6 +150,7 @@ TestDriver::~TestDriver() {
     SetFileDialogHook(nullptr);
     SetNoticeHook(nullptr);
     SetShellHook(nullptr);
+    HostWindow::SetMoveStartHook(nullptr);
     GlobalManager::Instance().Timer().SetClock(nullptr);
     HostApplication::RearmTimers();
 }

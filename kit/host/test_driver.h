@@ -95,6 +95,9 @@ public:
     bool Drag(Window& window, UiPoint from, UiPoint to, int steps = 4);
     // 120 is one notch away from the user.
     bool Wheel(Window& window, UiPoint pt, int delta);
+    // How many times a press on a caption has started moving its window with the pointer (the
+    // window manager asked to, or the host following the pointer where it cannot).
+    size_t MovesStarted() const { return m_movesStarted; }
 
     // ---- keys and text
     // To the window's focused native widget (the native editor when an edit has the focus).
@@ -171,6 +174,7 @@ private:
     std::vector<ShellRequest> m_shellRequests;
     bool m_shellAnswer = true;
     bool m_pressed = false;
+    size_t m_movesStarted = 0;
 };
 
 }  // namespace ui

@@ -12,13 +12,23 @@ namespace {
 // Real page trees are a few levels deep; a deeper one is rebuilt rather than trusted.
 constexpr int kMaxTreeDepth = 32;
 
+// Whether `object` names `node` as its /Parent.
+bool ParentIs(pdf_obj* object, pdf_obj* node) {
+    pdf_obj* parent = mu::Call(pdf_dict_get, object, PDF_NAME(Parent));
+    return mu::Call(pdf_is_indirect, parent) && mu::Call(pdf_to_num, parent) == mu::Call(pdf_to_num, node);
+}
+
 struct Walker {
     std::unordered_set<int> seen;  // object numbers of the nodes and pages met
 
-    // Pages below `node` (the node itself when it is a page), or -1 when that part of the tree
-    // is not honest.
-    int64_t Pages(pdf_obj* node, int depth) {
+    // Pages below `node` (the node itself when it is a page), listed by `parent` (null for the
+    // root), or -1 when that part of the tree is not honest.
+    int64_t Pages(pdf_obj* node, pdf_obj* parent, int depth) {
         if (depth > kMaxTreeDepth || !mu::Call(pdf_is_indirect, node) || !mu::Call(pdf_is_dict, node))
+            return -1;
+        // A kid that names another node as its parent inherits from there, and is found from
+        // there by its number: written as it is, the tree would not link up.
+        if (parent != nullptr && !ParentIs(node, parent))
             return -1;
         if (!seen.insert(mu::Call(pdf_to_num, node)).second)
             return -1;
@@ -33,7 +43,7 @@ struct Walker {
         int64_t below = 0;
         const int length = mu::Call(pdf_array_len, kids);
         for (int i = 0; i < length; ++i) {
-            const int64_t pages = Pages(mu::Call(pdf_array_get, kids, i), depth + 1);
+            const int64_t pages = Pages(mu::Call(pdf_array_get, kids, i), node, depth + 1);
             if (pages < 0)
                 return -1;
             below += pages;
@@ -58,12 +68,6 @@ mu::Object BlankPage(pdf_document* document, int index) {
 
 // Kids a node keeps at most once narrowed: a lookup steps over this many at each level.
 constexpr int kNarrowKids = 32;
-
-// Whether `object` names `node` as its /Parent.
-bool ParentIs(pdf_obj* object, pdf_obj* node) {
-    pdf_obj* parent = mu::Call(pdf_dict_get, object, PDF_NAME(Parent));
-    return mu::Call(pdf_is_indirect, parent) && mu::Call(pdf_to_num, parent) == mu::Call(pdf_to_num, node);
-}
 
 // Narrows `node` and the nodes below it (see NarrowPageTree); the tree is honest. A kid that names
 // the node as its /Parent names its group instead, so that a page's number is found from the page
@@ -119,7 +123,7 @@ PageTreeWalk WalkPageTree(pdf_document* document) {
     pdf_obj* type = mu::Call(pdf_dict_get, root, PDF_NAME(Type));
     if (!mu::Call(pdf_name_eq, type, PDF_NAME(Pages)))
         return {};
-    const int64_t pages = walker.Pages(root, 0);
+    const int64_t pages = walker.Pages(root, nullptr, 0);
     if (pages < 0)
         return {};
     return {true, static_cast<int>(pages)};

@@ -15,7 +15,8 @@ struct PageTreeWalk {
 
 // Walks the page tree from the catalogue. Honest means: each node is a /Pages dictionary whose
 // /Count is the number of pages below it, each kid an indirect /Page or /Pages dictionary met
-// once, and the tree a few dozen levels deep at most. Reads only the tree, never a page's
+// once that names the node listing it as its /Parent, and the tree a few dozen levels deep at
+// most. Reads only the tree, never a page's
 // content.
 PageTreeWalk WalkPageTree(pdf_document* document);
 

@@ -1,7 +1,9 @@
 #include "pdf/ops/written_pdf_check.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "pdf/mu/document.h"
 #include "pdf/ops/empty_streams.h"
@@ -27,7 +29,70 @@ const char* PasswordOf(const pdf_write_options& options) {
     return encryptsAnew ? options.upwd_utf8 : nullptr;
 }
 
+// A kid MuPDF's page lookup steps into rather than takes as a page: a /Pages dictionary, or one
+// without /Type that has /Kids and no /MediaBox.
+bool IsTreeNode(pdf_obj* kid) {
+    pdf_obj* type = mu::Call(pdf_dict_get, kid, PDF_NAME(Type));
+    if (type != nullptr)
+        return mu::Call(pdf_name_eq, type, PDF_NAME(Pages));
+    return mu::Call(pdf_dict_get, kid, PDF_NAME(Kids)) != nullptr &&
+           mu::Call(pdf_dict_get, kid, PDF_NAME(MediaBox)) == nullptr;
+}
+
+[[noreturn]] void RefuseTree(const std::string& why) {
+    throw mu::Error(FZ_ERROR_GENERIC, "the written page tree is wrong: " + why);
+}
+
+std::string Number(pdf_obj* object) { return std::to_string(mu::Call(pdf_to_num, object)); }
+
+// The /Count of `node`, refused unless it is a page count (at most INT32_MAX, so sums of a node's
+// kids stay in range).
+int64_t CountOf(pdf_obj* node) {
+    pdf_obj* count = mu::Call(pdf_dict_get, node, PDF_NAME(Count));
+    const int64_t value = mu::Call(pdf_to_int64, count);
+    if (!mu::Call(pdf_is_int, count) || value < 0 || value > INT32_MAX)
+        RefuseTree("node " + Number(node) + " has no page count");
+    return value;
+}
+
 }  // namespace
+
+void CheckWrittenPageTree(pdf_document* written) {
+    pdf_obj* root = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, written), "Root/Pages");
+    if (!mu::Call(pdf_is_indirect, root) || !mu::Call(pdf_is_dict, root))
+        RefuseTree("its root is not an object of its own");
+    std::unordered_set<int> listed{mu::Call(pdf_to_num, root)};
+    std::vector<pdf_obj*> pending{root};
+    while (!pending.empty()) {
+        pdf_obj* node = pending.back();
+        pending.pop_back();
+        const int number = mu::Call(pdf_to_num, node);
+        pdf_obj* kids = mu::Call(pdf_dict_get, node, PDF_NAME(Kids));
+        const int length = mu::Call(pdf_array_len, kids);
+        int64_t pages = 0;
+        for (int i = 0; i < length; ++i) {
+            pdf_obj* kid = mu::Call(pdf_array_get, kids, i);
+            if (!mu::Call(pdf_is_indirect, kid) || !mu::Call(pdf_is_dict, kid))
+                RefuseTree("node " + Number(node) + " lists a kid that is no object of its own");
+            if (!listed.insert(mu::Call(pdf_to_num, kid)).second)
+                RefuseTree("object " + Number(kid) + " is listed twice");
+            pdf_obj* parent = mu::Call(pdf_dict_get, kid, PDF_NAME(Parent));
+            if (!mu::Call(pdf_is_indirect, parent) || mu::Call(pdf_to_num, parent) != number)
+                RefuseTree("object " + Number(kid) + " does not name node " + Number(node) +
+                           ", which lists it, as its /Parent");
+            if (IsTreeNode(kid)) {
+                pages += CountOf(kid);
+                pending.push_back(kid);
+            } else {
+                ++pages;
+            }
+        }
+        const int64_t counted = CountOf(node);
+        if (counted != pages)
+            RefuseTree("node " + Number(node) + " counts " + std::to_string(counted) + " pages, its kids hold " +
+                       std::to_string(pages));
+    }
+}
 
 std::vector<int> SampledPages(int pageCount) {
     std::vector<int> pages;
@@ -105,6 +170,7 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     pdf_document* pdf = mu::Call(pdf_specifics, written.get());
     if (pdf == nullptr)
         throw mu::Error(FZ_ERROR_GENERIC, "the written file is no PDF");
+    CheckWrittenPageTree(pdf);
     const PageTreeWalk tree = WalkPageTree(pdf);
     if (!tree.honest)
         throw mu::Error(FZ_ERROR_GENERIC, "the written page tree does not hold what it claims");

@@ -51,7 +51,13 @@ int PageRunErrors(const mu::Document& document, int index);
 // and what its sampled pages meet when run. Throws mu::Error.
 WrittenPdfExpectation ExpectSamePages(const mu::PdfDocument& document);
 
-// Throws mu::Error unless `written` is a PDF with an honest page tree of `expected.pageCount`
+// Throws mu::Error naming what is wrong unless the page tree of `written` links up: every kid a
+// node lists names that node as its /Parent, every node's /Count is what its kids hold (a node
+// its own /Count, a page one), and no node or page is listed twice. A kid is a node or a page as
+// MuPDF's page lookup takes it. Read with a list of its own, however deep the tree.
+void CheckWrittenPageTree(pdf_document* written);
+
+// Throws mu::Error unless `written` is a PDF with an honest, linked-up page tree of `expected.pageCount`
 // pages that all load, whose sampled pages run with no more errors than allowed. Regroups the
 // page tree of `written` in memory (NarrowPageTree): drop it after the check.
 void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectation& expected);

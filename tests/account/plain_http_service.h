@@ -11,7 +11,9 @@
 
 class PlainHttpService {
 public:
-    PlainHttpService() {
+    // Listens on `address` ("127.0.0.1", or "::1" for IPv6 loopback); port stays -1 when it
+    // cannot.
+    explicit PlainHttpService(const char* address = "127.0.0.1") {
         server.Post(".*", [this](const httplib::Request&, httplib::Response& response) {
             ++requests;
             response.set_content(R"({"code":1,"message":"ok","items":{}})", "application/json");
@@ -21,7 +23,7 @@ public:
             response.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + "picture", "image/png");
         });
         // Listening from here on: a connection waits in the backlog until the thread serves it.
-        port = server.bind_to_any_port("127.0.0.1");
+        port = server.bind_to_any_port(address);
         thread = std::thread([this] { server.listen_after_bind(); });
         // stop() before the loop runs would be lost and the join would wait for ever: a test
         // that sends nothing ends at once.

@@ -296,6 +296,10 @@ TEST_P(MissingSettingsTest, RequestsFailWithoutSending) {
 INSTANTIATE_TEST_SUITE_P(Settings, MissingSettingsTest, ::testing::ValuesIn(kSettingsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The address the stand-in listens on for `host` as an address writes it: IPv6 loopback for
+// "[::1]", else IPv4 loopback.
+std::string ListeningAddress(const std::string& host) { return host == "[::1]" ? "::1" : "127.0.0.1"; }
+
 struct AddressCase {
     const char* name;
     const char* host;
@@ -309,6 +313,7 @@ const AddressCase kAddressCases[] = {
     {"PlainHttpElsewhereSendsNothing", "0.0.0.0", false},
     {"PlainHttpToLoopbackAddress", "127.0.0.1", true},
     {"PlainHttpToLocalhost", "localhost", true},
+    {"PlainHttpToIpv6Loopback", "[::1]", true},
 };
 
 // Points the account requests at the plain-http stand-in on `host`, signed with `secret`.
@@ -323,7 +328,9 @@ TEST_P(ServiceAddressTest, SignedRequestsGoOnlyOverHttpsOrToLoopback) {
     const AddressCase& row = GetParam();
     const ScopedVariable noProxy("no_proxy", "*");
     const ScopedVariable noProxyUpper("NO_PROXY", "*");
-    PlainHttpService plain;
+    PlainHttpService plain(ListeningAddress(row.host).c_str());
+    if (plain.port <= 0 && std::string(row.host) == "[::1]")
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
     ASSERT_GT(plain.port, 0);
     PointAtPlainService(row.host, plain.port, secret);
 
@@ -389,8 +396,9 @@ private:
 struct ProxyCase {
     const char* name;
     const char* variable;  // where libcurl finds the proxy
-    const char* host;      // the service's loopback address
+    const char* host;      // the service's loopback address, as the address writes it
 };
+
 
 class LoopbackProxyTest : public AccountServiceTest, public ::testing::WithParamInterface<ProxyCase> {};
 
@@ -398,6 +406,9 @@ const ProxyCase kProxyCases[] = {
     {"HttpProxyLoopbackAddress", "http_proxy", "127.0.0.1"},
     {"HttpProxyLocalhost", "http_proxy", "localhost"},
     {"AllProxyLoopbackAddress", "all_proxy", "127.0.0.1"},
+    // curl gives the host of http://[::1]:port/ with its brackets.
+    {"HttpProxyIpv6Loopback", "http_proxy", "[::1]"},
+    {"AllProxyIpv6Loopback", "all_proxy", "[::1]"},
 };
 
 // The local stand-in service is reached directly, whatever proxy the environment names: the
@@ -409,7 +420,9 @@ TEST_P(LoopbackProxyTest, RequestsToLoopbackNeverGoThroughAProxy) {
     const ScopedVariable noProxy("no_proxy", std::nullopt);
     const ScopedVariable noProxyUpper("NO_PROXY", std::nullopt);
     const ScopedVariable named(row.variable, "http://127.0.0.1:" + std::to_string(proxy.port));
-    PlainHttpService plain;
+    PlainHttpService plain(ListeningAddress(row.host).c_str());
+    if (plain.port <= 0 && std::string(row.host) == "[::1]")
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
     ASSERT_GT(plain.port, 0);
     PointAtPlainService(row.host, plain.port, secret);
 

@@ -225,4 +225,43 @@ TEST_P(SharedContentCompress, EachPageDrawsOnePageOfContent) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedContentCompress, testing::ValuesIn(kSharings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `pages` pages that list one content stream and one resource dictionary, which also names a
+// picture the content never draws.
+std::string PagesSharingResourcesWithAnUnusedPicture(int pages) {
+    rawpdf::RawPdf pdf;
+    const int content = pdf.AddStream("", kSharedContent);
+    const int picture = pdf.AddStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                      "/BitsPerComponent 8",
+                                      std::string(4, '\x80'));
+    const int resources = pdf.Add("<< /Font << /F1 " + rawpdf::RawPdf::Ref(pdf.Add(kFont)) + " >> /XObject << /Fm0 " +
+                                  rawpdf::RawPdf::Ref(AddSquareForm(pdf, "0 0 1")) + " /Unused " +
+                                  rawpdf::RawPdf::Ref(picture) + " >> >>");
+    for (int page = 0; page < pages; ++page)
+        pdf.AddPage("/MediaBox [0 0 200 200] /Resources " + rawpdf::RawPdf::Ref(resources) + " /Contents " +
+                    rawpdf::RawPdf::Ref(content));
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+TEST_F(CompressTest, PagesSharingACleanedContentAllGetItsResources) {
+    // Cleaning keeps only the resources the content draws: the first page's content is cleaned,
+    // and every page that draws it must draw it with the resources cleaned with it.
+    constexpr int kPages = 4;
+    const std::wstring input = folder.File(L"shared.pdf");
+    WriteText(input, PagesSharingResourcesWithAnUnusedPicture(kPages));
+    ASSERT_TRUE(PdfCompress(input, output));
+    const mu::Document document = mu::OpenDocument(output);
+    pdf_document* pdf = mu::PdfView(document).get();
+    ASSERT_EQ(mu::Call(pdf_count_pages, pdf), kPages);
+    pdf_obj* first = mu::Call(pdf_dict_get, mu::Call(pdf_lookup_page_obj, pdf, 0), PDF_NAME(Resources));
+    EXPECT_EQ(mu::Call(pdf_dict_getp, first, "XObject/Unused"), nullptr) << "the first page's content was cleaned";
+    for (int index = 0; index < kPages; ++index) {
+        pdf_obj* page = mu::Call(pdf_lookup_page_obj, pdf, index);
+        pdf_obj* resources = mu::Call(pdf_dict_get, page, PDF_NAME(Resources));
+        EXPECT_EQ(mu::Call(pdf_dict_getp, resources, "XObject/Unused"), nullptr) << "page " << index + 1;
+        EXPECT_EQ(mu::Call(pdf_objcmp_resolve, resources, first), 0) << "page " << index + 1;
+        EXPECT_TRUE(RenderPage(output, index).rgb == RenderPage(input, index).rgb) << "page " << index + 1;
+    }
+}
+
 }  // namespace

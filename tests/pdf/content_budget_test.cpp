@@ -10,6 +10,8 @@
 #include "hostile_operations.h"
 #include "operation_suites.h"
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/content_nesting.h"
+#include "pdf/mu/document.h"
 #include "pdf/ops/decrypt_file.h"
 #include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/export_images.h"
@@ -20,30 +22,34 @@ using namespace pdftest;
 
 namespace {
 
-// `bytes` of content (a comment line of blanks, what a reader skips fastest) deflated piece by
-// piece, so the test never holds the inflated data.
-std::string DeflatedBlankContent(size_t bytes) {
+// `bytes` of content (a comment line of blanks, what a reader skips fastest), then `tail` on a
+// line of its own, deflated piece by piece, so the test never holds the inflated data.
+std::string DeflatedBlankContent(size_t bytes, const std::string& tail = "") {
     z_stream z{};
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
         throw std::runtime_error("deflateInit");
     std::string in(1 << 20, ' ');
     in[0] = '%';
     std::string out;
-    char buffer[1 << 16];
-    for (size_t done = 0; done < bytes;) {
-        const size_t length = std::min(in.size(), bytes - done);
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
+    const auto feed = [&](std::string& data, size_t length, int flush) {
+        char buffer[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(data.data());
         z.avail_in = static_cast<uInt>(length);
-        done += length;
-        const int flush = done == bytes ? Z_FINISH : Z_NO_FLUSH;
         do {
             z.next_out = reinterpret_cast<Bytef*>(buffer);
             z.avail_out = sizeof buffer;
             deflate(&z, flush);
             out.append(buffer, sizeof buffer - z.avail_out);
         } while (z.avail_out == 0);
+    };
+    for (size_t done = 0; done < bytes;) {
+        const size_t length = std::min(in.size(), bytes - done);
+        feed(in, length, Z_NO_FLUSH);
+        done += length;
         in[0] = ' ';
     }
+    std::string last = "\n" + tail;
+    feed(last, last.size(), Z_FINISH);
     deflateEnd(&z);
     return out;
 }
@@ -190,6 +196,66 @@ TEST_P(DrawnContentOverBudget, FailsQuicklyWithNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentOverBudget,
                          testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation())),
                          JoinedNames());
+
+// A page that draws the first of `members` forms of `megabytes` MB each, which draw each other in
+// a cycle, each the next one once (the last the first).
+std::string PageDrawingACycleOfForms(int members, size_t megabytes) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X0 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length 6 >>\nstream\n/X0 Do\nendstream"};
+    const std::string blank = DeflatedBlankContent(megabytes * kMiB, "/Next Do");
+    for (int i = 0; i < members; ++i) {
+        const int next = 5 + (i + 1) % members;
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /Next " +
+                          std::to_string(next) + " 0 R >> >> /Filter /FlateDecode /Length " +
+                          std::to_string(blank.size()) + " >>\nstream\n" + blank + "\nendstream");
+    }
+    return rawpdf::FileFromObjects(objects);
+}
+
+struct CycleCase {
+    const char* name;
+    int members;
+    size_t megabytes;
+    bool refused;  // over the page budget when each path through the cycle is counted
+};
+
+void PrintTo(const CycleCase& row, std::ostream* os) { *os << row.name; }
+
+// MuPDF stops where content draws itself again, so a path through a cycle draws each member once;
+// the walk counts every path it could take from where the cycle is entered.
+const CycleCase kCycles[] = {
+    {"TwoFormsOf70MegabytesCountedTwice", 2, 70, true},      // 140 MB read, 280 MB counted
+    {"ThreeFormsOf30MegabytesCountedThrice", 3, 30, true},   // 90 MB read, 270 MB counted
+    {"TwoFormsOf60MegabytesWithinTheBudget", 2, 60, false},  // 120 MB read, 240 MB counted
+};
+
+class FormsDrawingEachOther : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(FormsDrawingEachOther, AreCountedForEveryPathThroughTheCycle) {
+    const CycleCase& row = GetParam();
+    TempFolder folder;
+    const std::wstring input = folder.File(L"cycle.pdf");
+    WriteText(input, PageDrawingACycleOfForms(row.members, row.megabytes));
+    // Opening a document reads what its pages draw.
+    const auto openAndCheck = [&] { mu::CheckDrawnContent(mu::PdfView(mu::OpenDocument(input)).get()); };
+    if (!row.refused) {
+        EXPECT_NO_THROW(openAndCheck());
+        return;
+    }
+    try {
+        openAndCheck();
+        ADD_FAILURE() << "the cycle was taken within the budget";
+    } catch (const mu::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("page content decodes to more than its budget"), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, FormsDrawingEachOther, testing::ValuesIn(kCycles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawnContentWithinBudget, ManyPagesDrawingOneFormManyTimesWork) {
     // 40 pages drawing a form of a megabyte five times each: 200 MB all told, under both budgets.

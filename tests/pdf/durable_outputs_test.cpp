@@ -4,8 +4,11 @@
 // their order. And inside an export folder nothing is ever replaced.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -21,6 +24,7 @@
 #include "pdf/ops/export_folder.h"
 #include "pdf/ops/export_images.h"
 #include "pdf/ops/export_pages.h"
+#include "pdf/ops/pending_file.h"
 #include "pdf/ops/split_file.h"
 #include "pdf_test_support.h"
 #include "tests/fixtures/raw_pdf.h"
@@ -52,7 +56,10 @@ struct Call {
     std::string to;    // a rename's new name
 };
 
-// The real calls, each one noted first; `beforeRename` runs before each rename.
+// The real calls, each one noted first; `beforeRename` runs before each rename. `failClose`
+// makes every close report EIO (the descriptor is closed all the same), as a network file system
+// does for a write that failed late; `noReplaceUnsupported` makes every rename with
+// RENAME_NOREPLACE fail with EINVAL, as file systems without the flag do.
 class RecordedCalls : public FileCalls {
 public:
     RecordedCalls() { SetFileCalls(this); }
@@ -69,16 +76,27 @@ public:
     int Close(int fd) override {
         const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back({Call::Close, PathOf(fd), {}});
-        return FileCalls::Close(fd);
+        const int closed = FileCalls::Close(fd);
+        if (failClose) {
+            errno = EIO;
+            return -1;
+        }
+        return closed;
     }
     int Rename(int folder, const char* from, const char* to, unsigned flags) override {
         const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back({Call::Rename, PathAt(folder, from), PathAt(folder, to)});
         if (beforeRename)
             beforeRename(PathAt(folder, to));
+        if (noReplaceUnsupported && (flags & RENAME_NOREPLACE) != 0) {
+            errno = EINVAL;
+            return -1;
+        }
         return FileCalls::Rename(folder, from, to, flags);
     }
 
+    bool failClose = false;
+    bool noReplaceUnsupported = false;
     std::mutex mutex;
     std::vector<Call> calls;
     std::function<void(const std::string& to)> beforeRename;
@@ -252,6 +270,174 @@ TEST(ExportFolderName, TakenBeforeThePictureIsNeverReplaced) {
     }
     EXPECT_EQ(ReadBytes(picture), "the user's picture");
     EXPECT_EQ(ListFolder(exportFolder.Path()), std::vector<std::wstring>{L"5.png"}) << "no temporary file is left";
+}
+
+// ---- one output, call by call
+
+// Each way a finished file takes its name; `target` is the name asked for. Returns the name used.
+struct CommitCase {
+    const char* name;
+    std::wstring (*commit)(PendingFile& file, const std::wstring& target);
+};
+
+void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
+
+const CommitCase kCommits[] = {
+    {"Commit",
+     [](PendingFile& file, const std::wstring& target) {
+         file.Commit();
+         return target;
+     }},
+    {"CommitAsNew", [](PendingFile& file, const std::wstring&) { return file.CommitAsNew(); }},
+    {"CommitWithoutReplacing",
+     [](PendingFile& file, const std::wstring& target) {
+         file.CommitWithoutReplacing();
+         return target;
+     }},
+};
+
+class OutputCommit : public testing::TestWithParam<CommitCase> {
+protected:
+    // A pending file for `target` holding "the new output".
+    static void Fill(PendingFile& file) { mu::Call(fz_write_string, file.Output(), "the new output"); }
+
+    TempFolder folder;
+};
+
+TEST_P(OutputCommit, ACloseThatFailsAfterAGoodSyncFailsTheCommit) {
+    const std::wstring target = folder.File(L"out.pdf");
+    RecordedCalls recorded;
+    recorded.failClose = true;
+    {
+        PendingFile file(target);
+        Fill(file);
+        EXPECT_THROW(GetParam().commit(file, target), std::system_error);
+    }
+    recorded.failClose = false;
+    ASSERT_FALSE(recorded.calls.empty());
+    EXPECT_EQ(recorded.calls.front().kind, Call::Sync) << "the sync came first, and did not fail\n"
+                                                      << Describe(recorded.calls);
+    EXPECT_TRUE(ListFolder(folder.Path()).empty()) << "nothing is left under any name";
+}
+
+// The commits that never replace a file, whatever the file system offers (Commit, the first
+// row, replaces by design).
+class CommitWithoutReplacing : public OutputCommit {};
+
+TEST_P(CommitWithoutReplacing, WhereNoReplaceIsUnsupportedATakenNameIsStillRefusedOrPassedOver) {
+    const std::wstring target = folder.File(L"out.pdf");
+    WriteText(target, "the user's file");
+    RecordedCalls recorded;
+    recorded.noReplaceUnsupported = true;
+    std::wstring used;
+    {
+        PendingFile file(target);
+        Fill(file);
+        try {
+            used = GetParam().commit(file, target);
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::file_exists) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(target), "the user's file");
+    if (!used.empty()) {
+        EXPECT_NE(used, target);
+        EXPECT_EQ(ReadBytes(used), "the new output");
+    }
+    EXPECT_EQ(ListFolder(folder.Path()).size(), used.empty() ? 1u : 2u) << "no temporary file is left";
+}
+
+TEST_P(OutputCommit, WhereNoReplaceIsUnsupportedAFreeNameIsTaken) {
+    const std::wstring target = folder.File(L"out.pdf");
+    RecordedCalls recorded;
+    recorded.noReplaceUnsupported = true;
+    {
+        PendingFile file(target);
+        Fill(file);
+        EXPECT_EQ(GetParam().commit(file, target), target);
+    }
+    EXPECT_EQ(ReadBytes(target), "the new output");
+    EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::wstring>{L"out.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, OutputCommit, testing::ValuesIn(kCommits),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commits, CommitWithoutReplacing, testing::ValuesIn(std::begin(kCommits) + 1, std::end(kCommits)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each way a file of the user's is replaced by "the new output"; true on success.
+struct ReplacingCase {
+    const char* name;
+    bool (*replace)(const std::wstring& target);
+};
+
+void PrintTo(const ReplacingCase& c, std::ostream* os) { *os << c.name; }
+
+const ReplacingCase kReplacings[] = {
+    {"PendingFileCommit",
+     [](const std::wstring& target) {
+         try {
+             PendingFile file(target);
+             mu::Call(fz_write_string, file.Output(), "the new output");
+             file.Commit();
+             return true;
+         } catch (const std::system_error&) {
+             return false;
+         }
+     }},
+    {"WriteFileReplacing", [](const std::wstring& target) { return WriteFileReplacing(target, "the new output"); }},
+};
+
+class Replacing : public testing::TestWithParam<ReplacingCase> {
+protected:
+    TempFolder folder;
+    std::wstring target = folder.File(L"out.pdf");
+};
+
+TEST_P(Replacing, SyncsDataClosesRenamesThenSyncsTheFolderEntry) {
+    // The one order that survives a crash at any point with the old file or the whole new one.
+    WriteText(target, "the earlier output");
+    RecordedCalls recorded;
+    ASSERT_TRUE(GetParam().replace(target));
+    const std::vector<Call>& calls = recorded.calls;
+    ASSERT_EQ(calls.size(), 4u) << Describe(calls);
+    EXPECT_EQ(calls[0].kind, Call::Sync) << Describe(calls);
+    EXPECT_EQ(calls[1].kind, Call::Close) << Describe(calls);
+    EXPECT_EQ(calls[1].path, calls[0].path) << Describe(calls);
+    EXPECT_EQ(calls[2].kind, Call::Rename) << Describe(calls);
+    EXPECT_EQ(calls[2].path, calls[0].path) << Describe(calls);
+    EXPECT_EQ(calls[2].to, WideToUtf8(target)) << Describe(calls);
+    EXPECT_EQ(calls[3].kind, Call::Sync) << Describe(calls);
+    EXPECT_EQ(calls[3].path, WideToUtf8(folder.Path())) << Describe(calls);
+    EXPECT_EQ(ReadBytes(target), "the new output");
+}
+
+TEST_P(Replacing, ACloseThatFailsAfterAGoodSyncLeavesTheOldFile) {
+    WriteText(target, "the earlier output");
+    RecordedCalls recorded;
+    recorded.failClose = true;
+    EXPECT_FALSE(GetParam().replace(target));
+    recorded.failClose = false;
+    EXPECT_EQ(ReadBytes(target), "the earlier output");
+    EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::wstring>{L"out.pdf"}) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Replacing, testing::ValuesIn(kReplacings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameWithoutReplacingFallback, RefusesATakenNameWhereNoReplaceIsUnsupported) {
+    TempFolder folder;
+    const std::string from = WideToUtf8(folder.File(L"new.tmp"));
+    const std::string to = WideToUtf8(folder.File(L"taken.pdf"));
+    WriteText(Utf8ToWide(from), "new");
+    WriteText(Utf8ToWide(to), "the user's file");
+    RecordedCalls recorded;
+    recorded.noReplaceUnsupported = true;
+    errno = 0;
+    EXPECT_FALSE(RenameWithoutReplacing(from, to));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadBytes(Utf8ToWide(to)), "the user's file");
+    EXPECT_EQ(ReadBytes(Utf8ToWide(from)), "new");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "app/text_util.h"
 #include "hostile_operations.h"
 #include "operation_suites.h"
+#include "pdf/mu/context.h"
 #include "pdf/mu/memory_ceiling.h"
 #include "pdf/ops/export_images.h"
 #include "pdf_test_support.h"
@@ -114,6 +116,92 @@ TEST(MemoryCeilingGrowth, ABlockGrownAnEntryAtATimeMovesRarely) {
     static_cast<unsigned char*>(block)[20000 * 16 - 1] = 1;  // the whole block is there
     mu::Call(fz_free, block);
     EXPECT_LT(moves, 64);
+}
+
+// ---- the account at its edge, with a ceiling of one mebibyte
+
+// Each block carries a header of this many bytes, charged with it; an account holds one byte for
+// the scope that charges to it.
+constexpr size_t kHeader = 16;
+constexpr size_t kScope = 1;
+constexpr size_t kSmallCeiling = kMiB;
+
+// Whether MuPDF gets a block of `size` bytes; a block it gets is freed.
+bool Allocates(size_t size) {
+    try {
+        mu::Call(fz_free, mu::Call(fz_malloc, size));
+        return true;
+    } catch (const mu::Error&) {
+        return false;
+    }
+}
+
+// What an account holds is exact only when this thread's MuPDF context is made before it.
+void MakeContext() { mu::Ctx(); }
+
+bool Refused() {
+    try {
+        mu::RefuseIfCeilingReached();
+        return false;
+    } catch (const mu::Error&) {
+        return true;
+    }
+}
+
+TEST(MemoryCeilingEdge, AnAllocationThatReachesTheCeilingExactlySucceeds) {
+    MakeContext();
+    const mu::MemoryCeilingForTest lowered(kSmallCeiling);
+    const mu::OperationMemory memory;
+    EXPECT_TRUE(Allocates(kSmallCeiling - kScope - kHeader));
+    EXPECT_FALSE(Refused());
+    EXPECT_FALSE(Allocates(kSmallCeiling - kScope - kHeader + 1));
+    EXPECT_TRUE(Refused());
+}
+
+TEST(MemoryCeilingEdge, GrowingToExactlyWhatFitsSucceedsWithoutRefusingTheOperation) {
+    // A block grown gets half again the room it had when that fits; when only the size asked for
+    // fits, it gets that, and the operation is not marked refused.
+    MakeContext();
+    const mu::MemoryCeilingForTest lowered(kSmallCeiling);
+    const mu::OperationMemory memory;
+    const size_t first = 800 * 1024;                               // room to spare: 1.2 MB, past the ceiling
+    const size_t grown = kSmallCeiling - kScope - kHeader;         // the account exactly at the ceiling
+    void* block = mu::Call(fz_malloc, first);
+    void* moved = nullptr;
+    EXPECT_NO_THROW(moved = mu::Call(fz_realloc, block, grown));
+    if (moved != nullptr) {
+        static_cast<unsigned char*>(moved)[grown - 1] = 1;
+        block = moved;
+    }
+    EXPECT_FALSE(Refused());
+    mu::Call(fz_free, block);
+    EXPECT_FALSE(Refused());
+}
+
+TEST(MemoryCeilingEdge, ABlockGrownUnderAnotherOperationStaysChargedToItsOwn) {
+    // A worker's operation makes a block and ends; it is grown while another operation is current.
+    MakeContext();
+    const mu::MemoryCeilingForTest lowered(kSmallCeiling);
+    void* block = nullptr;
+    std::thread maker([&] {
+        MakeContext();
+        const mu::OperationMemory memory;
+        block = mu::Call(fz_malloc, size_t{100 * 1024});
+    });
+    maker.join();
+    ASSERT_NE(block, nullptr);
+
+    const mu::OperationMemory current;
+    // 700 KB more, charged to the maker's account: the current operation still has its whole
+    // ceiling, which it would not have were the growth charged to it.
+    block = mu::Call(fz_realloc, block, size_t{800 * 1024});
+    EXPECT_TRUE(Allocates(800 * 1024));
+    EXPECT_FALSE(Refused());
+    // Grown past the maker's ceiling: refused, though the current operation has room for it.
+    EXPECT_THROW(mu::Call(fz_realloc, block, kSmallCeiling), mu::Error);
+    EXPECT_FALSE(Refused()) << "the refusal is the maker's, not this operation's";
+    mu::Call(fz_free, block);
+    EXPECT_TRUE(Allocates(kSmallCeiling - kScope - kHeader));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // caption drags, native editors, combo lists, the wheel, file drops, timers and posted tasks,
 // showing, centring and closing.
 
+#include <QApplication>
+
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -170,6 +172,46 @@ TEST_F(HostWindowTest, DraggingTheCaptionMovesTheWindowButNotFromAButtonInIt)
     EXPECT_EQ(driver->ScreenRect(*window), moved);
     EXPECT_EQ(clicks, 1);
 }
+
+struct CaptionPressCase {
+    const char* name;
+    // How far the pointer goes with the button held, for a drag distance.
+    ui::UiPoint (*travel)(int dragDistance);
+    bool moves;
+};
+
+void PrintTo(const CaptionPressCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptionPressTest : public HostWindowTest, public ::testing::WithParamInterface<CaptionPressCase> {};
+
+// The window manager's move starts only from a drag: asked for on a press released at once, it
+// would follow the pointer with no button held.
+TEST_P(CaptionPressTest, MovesTheWindowOnlyOncePastTheDragDistance)
+{
+    const CaptionPressCase& c = GetParam();
+    auto window = OpenWindow();
+    const ui::UiPoint travel = c.travel(QApplication::startDragDistance());
+    const ui::UiRect before = driver->ScreenRect(*window);
+    const ui::UiPoint from{100, 20};
+    ASSERT_TRUE(driver->Drag(*window, from, {from.x + travel.x, from.y + travel.y}, 1));
+
+    EXPECT_EQ(driver->MovesStarted(), c.moves ? 1u : 0u);
+    const ui::UiRect after = driver->ScreenRect(*window);
+    EXPECT_EQ(after.left - before.left, c.moves ? travel.x : 0);
+    EXPECT_EQ(after.top - before.top, c.moves ? travel.y : 0);
+}
+
+const CaptionPressCase kCaptionPressCases[] = {
+    {"press_and_release", [](int) { return ui::UiPoint{0, 0}; }, false},
+    {"short_of_the_drag_distance", [](int d) { return ui::UiPoint{d - 1, 0}; }, false},
+    {"at_the_drag_distance", [](int d) { return ui::UiPoint{0, d}; }, true},
+    {"past_it_on_a_slant", [](int d) { return ui::UiPoint{-2 * d, d}; }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Host, CaptionPressTest, ::testing::ValuesIn(kCaptionPressCases),
+                         [](const ::testing::TestParamInfo<CaptionPressCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- native editors
 

@@ -3,28 +3,20 @@
 // its card and its "成功" box after a save, the about, login and user-info windows), and a real
 // click on an owner leaves what it owns above it, as the X server's stacking order and each
 // window's transient-for hint tell; a modal window keeps the focus.
-// Qt picks its platform once per process, so each case runs the program in a child process of
-// its own on the xcb platform; the parent starts and stops the desktop around it.
+// Each case runs the program in a child process on a desktop of its own (desktop_run.h).
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include <QAbstractNativeEventFilter>
-#include <QByteArray>
-#include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/host/window_service.h"
+#include "tests/ui/desktop_run.h"
 #include "tests/ui/program_fixture.h"
 #include "tests/ui/ui_test_files.h"
-#include "tests/ui/x_desktop.h"
 #include "ui/base_wnd.h"
 #include "ui/main_wnd.h"
 
@@ -32,11 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Set in the child: the display the program runs on.
-constexpr char kDisplayVariable[] = "PZ_STACKING_TEST_DISPLAY";
 constexpr int kPageNumberCard = 13;
-// Runaway guards only, far above what a sanitized run on a busy machine needs.
-constexpr int kProgramTimeoutMs = 300000;
+// A runaway guard only, far above what a sanitized run on a busy machine needs.
 constexpr int kWindowManagerTimeoutMs = 30000;
 
 // What is open above the main window when the user clicks.
@@ -69,38 +58,6 @@ const StackingCase kCases[] = {
 
 bool Contains(const ui::UiRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-std::string Describe(const std::vector<uint32_t>& stacking) {
-    std::ostringstream text;
-    text << std::hex;
-    for (uint32_t window : stacking) text << " 0x" << window;
-    return text.str();
-}
-
-// Counts the notices of a property change the program has handled, so the test knows when the
-// program has seen every event sent to it before the change.
-class MarkWatcher : public QAbstractNativeEventFilter {
-public:
-    explicit MarkWatcher(uint32_t atom) : m_atom(atom) { QCoreApplication::instance()->installNativeEventFilter(this); }
-    ~MarkWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    MarkWatcher(const MarkWatcher&) = delete;
-    MarkWatcher& operator=(const MarkWatcher&) = delete;
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-            reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == m_atom) {
-            ++seen;
-        }
-        return false;
-    }
-
-    int seen = 0;
-
-private:
-    uint32_t m_atom;
-};
-
 class StackingUnderWindowManager : public ProgramTest, public ::testing::WithParamInterface<StackingCase> {
 protected:
     // The parent: a desktop for this case and the case again in a process of its own on it.
@@ -112,23 +69,7 @@ protected:
 void StackingUnderWindowManager::RunOnOwnDesktop() {
     uitest::XDesktop desktop;
     ASSERT_TRUE(desktop.Start(temp.Path("desktop"))) << desktop.Error();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const fs::path log = temp.Path("program.log");
-    std::string error;
-    const pid_t child = uitest::StartProcess(
-        {"/proc/self/exe", "--gtest_filter=" + filter},
-        uitest::EnvironmentWith({"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT"},
-                                {"DISPLAY=" + desktop.Display(), "QT_QPA_PLATFORM=xcb",
-                                 std::string(kDisplayVariable) + "=" + desktop.Display()}),
-        log, error);
-    ASSERT_GT(child, 0) << error;
-    const int status = uitest::WaitForProcess(child, kProgramTimeoutMs);
-    const std::string output = TempFolder::Read(log);
-    EXPECT_EQ(status, 0) << output;
-    if (status == 0) {
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "the case did not run:\n" << output;
-    }
+    uitest::RunCurrentTestOn(desktop, temp.Path("program.log"));
 }
 
 void StackingUnderWindowManager::RunProgramOn(const std::string& display) {
@@ -155,20 +96,8 @@ void StackingUnderWindowManager::RunProgramOn(const std::string& display) {
                                   kWindowManagerTimeoutMs);
         };
         run.Settle();
-        ASSERT_TRUE(isManaged(idOf(run.main))) << Describe(x.Stacking());
-        MarkWatcher watcher(x.Atom("PZ_TEST_MARK"));
-        // Returns once the window manager has handled what was sent to it, the program what the
-        // server sent it until then, and the window manager what the program did about that.
-        const auto settleDesktop = [&] {
-            for (int round = 0; round < 3; ++round) {
-                if (!x.SyncWithWindowManager(kWindowManagerTimeoutMs)) return false;
-                const int before = watcher.seen;
-                x.Mark(idOf(run.main), "PZ_TEST_MARK");
-                if (!driver.WaitUntil([&] { return watcher.seen > before; }, kWindowManagerTimeoutMs)) return false;
-                driver.ProcessEvents();
-            }
-            return x.SyncWithWindowManager(kWindowManagerTimeoutMs);
-        };
+        ASSERT_TRUE(isManaged(idOf(run.main))) << uitest::DescribeWindows(x.Stacking());
+        uitest::DesktopSettle settleDesktop(x, driver, idOf(run.main), kWindowManagerTimeoutMs);
 
         // `chain`: the main window first, each next one owned by the one before; the last is modal
         // when `modal`. Clicks like the user and checks that each is still above its owner.
@@ -176,7 +105,7 @@ void StackingUnderWindowManager::RunProgramOn(const std::string& display) {
             std::vector<uint32_t> ids;
             for (ui::Window* window : chain) {
                 ids.push_back(idOf(*window));
-                ASSERT_TRUE(isManaged(ids.back())) << Describe(x.Stacking());
+                ASSERT_TRUE(isManaged(ids.back())) << uitest::DescribeWindows(x.Stacking());
             }
             const size_t clicked = c.target == Target::TopOwnedWindowBody ? chain.size() - 2 : 0;
             const ui::UiRect rect = driver.ScreenRect(*chain[clicked]);
@@ -200,7 +129,8 @@ void StackingUnderWindowManager::RunProgramOn(const std::string& display) {
             const auto at = [&](uint32_t id) { return std::find(stacking.begin(), stacking.end(), id) - stacking.begin(); };
             for (size_t i = 1; i < ids.size(); ++i) {
                 EXPECT_EQ(x.TransientFor(ids[i]), ids[i - 1]) << "window " << i;
-                EXPECT_LT(at(ids[i - 1]), at(ids[i])) << "window " << i << " went below its owner:" << Describe(stacking);
+                EXPECT_LT(at(ids[i - 1]), at(ids[i]))
+                    << "window " << i << " went below its owner:" << uitest::DescribeWindows(stacking);
             }
             if (modal) {
                 EXPECT_EQ(x.ActiveWindow(), ids.back()) << "the modal window that blocks the others has the focus";
@@ -251,7 +181,7 @@ void StackingUnderWindowManager::RunProgramOn(const std::string& display) {
 }
 
 TEST_P(StackingUnderWindowManager, OwnedWindowsStayAboveTheirOwnerAfterAClick) {
-    if (const char* display = std::getenv(kDisplayVariable)) {
+    if (const char* display = uitest::ChildDisplay()) {
         RunProgramOn(display);
     } else {
         RunOnOwnDesktop();

@@ -270,11 +270,40 @@ bool XClient::SyncWithWindowManager(int timeoutMs) {
     return answered;
 }
 
-bool XClient::Click(int x, int y) {
+bool XClient::Origin(uint32_t window, int& x, int& y) {
+    if (!m_connection) return false;
+    auto reply = Own(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
+    if (!reply) return false;
+    x = reply->dst_x;
+    y = reply->dst_y;
+    return true;
+}
+
+bool XClient::RunXdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
     std::string error;
-    const pid_t pid = StartProcess({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
-                                   EnvironmentWith({}, {"DISPLAY=" + m_display}), "/dev/null", error);
+    const pid_t pid =
+        StartProcess(std::move(arguments), EnvironmentWith({}, {"DISPLAY=" + m_display}), "/dev/null", error);
     return pid > 0 && WaitForProcess(pid, kToolTimeoutMs) == 0;
 }
+
+bool XClient::Click(int x, int y) {
+    return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool XClient::Tap(int x, int y) {
+    return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup", "1"});
+}
+
+bool XClient::MovePointer(int x, int y) { return RunXdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+bool XClient::LeftDown(int x, int y) {
+    return RunXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+bool XClient::LeftUp() { return RunXdotool({"mouseup", "1"}); }
+
+bool XClient::PressKey(const std::string& key) { return RunXdotool({"key", key}); }
 
 }  // namespace uitest

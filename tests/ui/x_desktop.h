@@ -71,11 +71,24 @@ public:
     // property notice after every event the server sent it before.
     void Mark(uint32_t window, const char* name);
     uint32_t Atom(const char* name);
-    // A left click at a point of the screen, as from the user's mouse; false when it could not
-    // be sent.
+    // Where the window's top-left pixel lies on the screen; false when the server does not say.
+    bool Origin(uint32_t window, int& x, int& y);
+
+    // The user's mouse and keyboard; each is false when it could not be sent.
+    // A left click at a point of the screen.
     bool Click(int x, int y);
+    // A left press and release at a point with nothing between them, as a touchpad tap gives.
+    bool Tap(int x, int y);
+    // The pointer goes to a point (with the buttons held as they are).
+    bool MovePointer(int x, int y);
+    // The left button goes down at a point, and up where the pointer is.
+    bool LeftDown(int x, int y);
+    bool LeftUp();
+    // A key ("Escape") pressed and released, to the window that has the keyboard.
+    bool PressKey(const std::string& key);
 
 private:
+    bool RunXdotool(std::vector<std::string> arguments);
     std::vector<uint32_t> WindowList(uint32_t window, const char* property, uint32_t type);
 
     xcb_connection_t* m_connection = nullptr;
