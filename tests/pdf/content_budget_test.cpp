@@ -148,9 +148,12 @@ std::string PagesDrawingOneForm(const std::string& data, int times, int pages) {
 }
 
 // A page holding an inline image of `width` x `height` grey pixels, with a few bytes of data.
-std::string PageWithInlineImage(int width, int height) {
-    const std::string content = "q 100 0 0 100 50 50 cm BI /W " + std::to_string(width) + " /H " +
-                                std::to_string(height) + " /BPC 8 /CS /G ID \x80\x80\x80\x80 EI Q";
+// Its keywords and the key of its width are written as `begin`, `data` and `widthKey`.
+std::string PageWithInlineImage(int width, int height, const std::string& begin = "BI", const std::string& data = "ID",
+                                const std::string& widthKey = "W") {
+    const std::string content = "q 100 0 0 100 50 50 cm " + begin + " /" + widthKey + " " + std::to_string(width) +
+                                " /H " + std::to_string(height) + " /BPC 8 /CS /G " + data +
+                                " \x80\x80\x80\x80 EI Q";
     return rawpdf::FileFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
@@ -170,6 +173,9 @@ const ContentCase kDrawnContents[] = {
     {"NinePagesDrawing250MegabytesOfOneForm",
      [] { return PagesDrawingOneForm(DeflatedBlankContent(25 * kMiB), 10, 9); }},
     {"InlineImageOf30000By30000", [] { return PageWithInlineImage(30000, 30000); }},
+    // Keywords and names as MuPDF's lexer reads them: #xx is the byte xx.
+    {"InlineImageOf30000By30000WithEscapedKeywords",
+     [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
 // Every operation that reads a PDF: those that save one, pages to images and image export.
