@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "pdf/mu/content_budget.h"
+#include "pdf/mu/lex_buffer.h"
+#include "pdf/mu/page_tree.h"
 #include "pdf/mu/picture_budget.h"
 
 namespace mu {
@@ -31,9 +35,13 @@ Bytes Times(Bytes a, Bytes b) {
 }
 
 constexpr size_t kChunkBytes = 64 * 1024;
-// Longer names match no resource a document names; an inline image's dictionary is short.
-constexpr size_t kLongestName = 64 * 1024;
+// An inline image's dictionary is short.
 constexpr size_t kLongestInlineDictionary = 64 * 1024;
+// MuPDF's lexer keeps the first 127 bytes of a name, each written in three bytes at most (#xx),
+// and reads on to the name's end without keeping it: the bytes after a slash that decide a name.
+constexpr size_t kNameReach = 3 * 127 + 2;
+// A keyword is a few letters, each written in three bytes at most.
+constexpr size_t kLongestKeyword = 3 * 2;
 
 [[noreturn]] void TooDeep() { throw Error(FZ_ERROR_GENERIC, "content nested too deeply"); }
 
@@ -56,93 +64,74 @@ constexpr std::array<unsigned char, 256> kByteKinds = MakeByteKinds();
 bool IsWhite(unsigned char c) { return kByteKinds[c] == kWhite; }
 bool IsDelimiter(unsigned char c) { return kByteKinds[c] == kDelimiter; }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+// Lexes one token from `bytes` with MuPDF's lexer, into `lex`.
+pdf_token LexOne(fz_context* ctx, const unsigned char* bytes, size_t length, pdf_lexbuf* lex) {
+    fz_stream* in = fz_open_memory(ctx, bytes, length);
+    pdf_token token = PDF_TOK_EOF;
+    fz_var(token);
+    fz_try(ctx) { token = pdf_lex(ctx, in, lex); }
+    fz_always(ctx) { fz_drop_stream(ctx, in); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return token;
 }
 
-// A name as written (without its slash) to the name it stands for: #xx is the byte xx.
-std::string DecodedName(const std::string& written) {
-    if (written.find('#') == std::string::npos)
-        return written;
-    std::string name;
-    for (size_t i = 0; i < written.size(); ++i) {
-        if (written[i] == '#' && i + 2 < written.size() && HexValue(written[i + 1]) >= 0 &&
-            HexValue(written[i + 2]) >= 0) {
-            name += static_cast<char>(HexValue(written[i + 1]) * 16 + HexValue(written[i + 2]));
-            i += 2;
-        } else {
-            name += written[i];
-        }
-    }
-    return name;
-}
-
-// A whole number at the start of `text` ("300", "+300", "300.5"); -1 when there is none.
-int64_t WholeNumber(const std::string& text) {
-    size_t i = text.empty() || text[0] != '+' ? 0 : 1;
-    int64_t value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        digits = true;
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 40);
-    }
-    return digits ? value : -1;
-}
-
-bool IsFilterKey(const std::string& key) { return key == "F" || key == "Filter"; }
 
 // Throws PictureTooLarge when the inline image dictionary `text` (what stands between BI and ID)
-// declares a size over the picture budget. A size it does not declare is MuPDF's to refuse.
-// Returns whether the data that follows is a JPEG MuPDF hands to libjpeg as it stands (its one
-// filter is DCTDecode), for the caller to judge by its header.
+// declares a size over the picture budget. It is read with MuPDF's lexer and buffer, as MuPDF's
+// parser reads it: /Width before /W, the last of a key written twice. A size it does not declare,
+// or declares by a reference, is MuPDF's to refuse. Returns whether the data that follows is a
+// JPEG MuPDF hands to libjpeg as it stands (its one filter is DCTDecode), for the caller to judge
+// by its header.
 bool CheckInlineImage(const std::string& text) {
-    int64_t width = -1;
-    int64_t height = -1;
-    std::string key;
+    enum { kW, kWidth, kH, kHeight, kKeys };
+    static constexpr std::string_view kNames[kKeys] = {"W", "Width", "H", "Height"};
+    int64_t values[kKeys] = {-1, -1, -1, -1};
     std::vector<std::string> filters;
+    LargeLexBuffer lex;
+    const Stream in = Own(fz_open_memory, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    int key = kKeys;
+    bool filterKey = false;  // the name before was /F or /Filter
     bool inFilters = false;  // within the array of filters
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsWhite(c) || (IsDelimiter(c) && c != '/')) {
-            if (c == '[' && IsFilterKey(key)) {
-                inFilters = true;
-                filters.clear();
-            } else if (c == ']' && inFilters) {
-                inFilters = false;
-                key.clear();
+    try {
+        for (;;) {
+            const pdf_token token = Call(pdf_lex, in.get(), lex.get());
+            if (token == PDF_TOK_EOF || (token == PDF_TOK_KEYWORD && lex.Text() == "ID"))
+                break;
+            if (inFilters) {
+                if (token == PDF_TOK_NAME)
+                    filters.emplace_back(lex.Text());
+                else if (token == PDF_TOK_CLOSE_ARRAY)
+                    inFilters = false;
+                continue;
             }
-            ++i;
-            continue;
+            if (std::exchange(filterKey, false)) {
+                if (token == PDF_TOK_NAME) {
+                    filters.assign(1, std::string(lex.Text()));
+                    continue;
+                }
+                if (token == PDF_TOK_OPEN_ARRAY) {
+                    filters.clear();
+                    inFilters = true;
+                    continue;
+                }
+            }
+            if (token == PDF_TOK_NAME) {
+                key = static_cast<int>(std::find(kNames, kNames + kKeys, lex.Text()) - kNames);
+                filterKey = lex.Text() == "F" || lex.Text() == "Filter";
+                continue;
+            }
+            if (key < kKeys && token == PDF_TOK_INT)
+                values[key] = lex.get()->i;
+            else if (key < kKeys && token == PDF_TOK_REAL)
+                values[key] = static_cast<int64_t>(std::min(1e12f, std::max(-1.0f, lex.get()->f)));
+            key = kKeys;
         }
-        const bool name = c == '/';
-        size_t end = name ? i + 1 : i;
-        while (end < text.size() && !IsWhite(static_cast<unsigned char>(text[end])) &&
-               !IsDelimiter(static_cast<unsigned char>(text[end])))
-            ++end;
-        const std::string token = text.substr(name ? i + 1 : i, end - (name ? i + 1 : i));
-        if (name && inFilters) {
-            filters.push_back(DecodedName(token));
-        } else if (name && IsFilterKey(key)) {
-            filters.assign(1, DecodedName(token));
-            key.clear();
-        } else if (name) {
-            key = DecodedName(token);
-        } else {
-            if (key == "W" || key == "Width")
-                width = WholeNumber(token);
-            else if (key == "H" || key == "Height")
-                height = WholeNumber(token);
-            key.clear();
-        }
-        i = end;
+    } catch (const Error& error) {
+        if (IsMemory(error))
+            throw;
     }
+    const int64_t width = values[kWidth] >= 0 ? values[kWidth] : values[kW];
+    const int64_t height = values[kHeight] >= 0 ? values[kHeight] : values[kH];
     if (width > 0 && height > 0 && !FitsPictureBudget(width, height))
         throw PictureTooLarge();
     return filters.size() == 1 && (filters[0] == "DCT" || filters[0] == "DCTDecode");
@@ -159,14 +148,99 @@ struct Target {
 
 using Table = std::unordered_map<std::string, std::vector<Target>>;
 
-// Reads content a chunk at a time and counts the names it holds that a table knows, wherever
-// they stand (operands, strings, comments, image data): more than the content draws, never
-// less, however the content lexes. Inline image dictionaries are checked on the way.
+// Reads content a chunk at a time and counts the names it holds that a table knows, as MuPDF's
+// lexer reads them (a name's first 127 bytes, #00 left as it is written), from every slash in the
+// content: operands, arrays, dictionaries, strings, comments, image data. Whatever MuPDF's
+// interpreter makes of the content around them (which tokens open a string, where an inline
+// image's data ends, what it skips after an error), each name it lexes begins at one of these
+// slashes and reads the same from there: more than the content draws, never less. Inline image
+// dictionaries are checked on the way.
 class NameCounter {
 public:
     explicit NameCounter(const Table& table) : table(table) {}
 
     void Feed(const unsigned char* bytes, size_t length) {
+        CountNames(bytes, length);
+        FindInlineImages(bytes, length);
+    }
+
+    void Finish() {
+        if (!table.empty() && !carried.empty())
+            SearchNames(carried.data(), carried.size(), carried.size(), true);
+        carried.clear();
+        if (state != State::Between)
+            EndToken();
+        if (inlineJpeg)
+            CheckJpegDecoding(*inlineJpeg);
+    }
+
+    // How often each target was named, by its place in the table.
+    std::unordered_map<const Target*, Bytes> counts;
+
+private:
+    enum class State { Between, Name, Word };
+
+    // Counts the names in the next `length` bytes of content; a name that may go on past them
+    // waits for the next chunk (or Finish).
+    void CountNames(const unsigned char* bytes, size_t length) {
+        if (table.empty())
+            return;
+        if (!carried.empty()) {
+            if (length < kNameReach) {
+                carried.insert(carried.end(), bytes, bytes + length);
+                return;
+            }
+            // The names begun in what came before, read on into this chunk.
+            const size_t begun = carried.size();
+            carried.insert(carried.end(), bytes, bytes + kNameReach);
+            SearchNames(carried.data(), carried.size(), begun, true);
+            carried.clear();
+        }
+        const size_t stop = SearchNames(bytes, length, length, false);
+        carried.assign(bytes + stop, bytes + length);
+    }
+
+    // Counts the names from the slashes among the first `end` of `size` bytes; stops at one whose
+    // name may go on past them, unless they are all there is. Returns where it stopped.
+    size_t SearchNames(const unsigned char* bytes, size_t size, size_t end, bool all) {
+        size_t at = 0;
+        while (at < end) {
+            const void* slash = std::memchr(bytes + at, '/', end - at);
+            if (slash == nullptr)
+                return end;
+            at = static_cast<size_t>(static_cast<const unsigned char*>(slash) - bytes);
+            const size_t reach = std::min(size - at, kNameReach);
+            if (reach < kNameReach && !all)
+                return at;
+            Count(NameAt(bytes + at, reach));
+            ++at;
+        }
+        return end;
+    }
+
+    // The name MuPDF's lexer reads from the slash at `bytes` (`reach` bytes at most). A name of
+    // plain bytes, shorter than MuPDF keeps, is those bytes: the lexer copies every byte up to a
+    // blank or a delimiter as it is. Any other goes through the lexer itself.
+    std::string NameAt(const unsigned char* bytes, size_t reach) {
+        size_t end = 1;
+        while (end < reach && end <= 127 && !IsWhite(bytes[end]) && !IsDelimiter(bytes[end]) && bytes[end] != '#')
+            ++end;
+        const bool plain = end <= 127 && (end == reach || IsWhite(bytes[end]) || IsDelimiter(bytes[end]));
+        if (plain)
+            return std::string(reinterpret_cast<const char*>(bytes + 1), end - 1);
+        Call(LexOne, bytes, reach, lex.get());
+        return std::string(lex.Text());
+    }
+
+    void Count(const std::string& name) {
+        const auto found = table.find(name);
+        if (found != table.end())
+            for (const Target& target : found->second)
+                ++counts[&target];
+    }
+
+    // Finds the words BI and ID, however MuPDF's lexer spells them, wherever they stand.
+    void FindInlineImages(const unsigned char* bytes, size_t length) {
         for (size_t i = 0; i < length; ++i) {
             // Most content is blanks, numbers and operators between the names.
             // An inline JPEG's headers are read as libjpeg reads them, blanks and all.
@@ -193,54 +267,51 @@ public:
             if (state == State::Between) {
                 if (c == '/') {
                     state = State::Name;
-                    token.clear();
                 } else if (!ends) {
                     state = State::Word;
-                    token.assign(1, static_cast<char>(c));
+                    word[0] = static_cast<char>(c);
+                    wordLength = 1;
                 }
-            } else if (token.size() < (state == State::Name ? kLongestName : 3)) {
-                token += static_cast<char>(c);
-            } else {
-                tooLong = true;
+            } else if (state == State::Word) {
+                if (wordLength < kLongestKeyword)
+                    word[wordLength++] = static_cast<char>(c);
+                else
+                    tooLong = true;
             }
         }
     }
 
-    void Finish() {
-        if (state != State::Between)
-            EndToken();
-        if (inlineJpeg)
-            CheckJpegDecoding(*inlineJpeg);
+    // Whether the word read is `keyword` as MuPDF's lexer reads it (#xx is the byte xx).
+    bool WordIs(std::string_view keyword) {
+        const std::string_view written(word.data(), wordLength);
+        if (written.find('#') == std::string_view::npos)
+            return written == keyword;
+        Call(LexOne, reinterpret_cast<const unsigned char*>(word.data()), wordLength, lex.get());
+        return lex.Text() == keyword;
     }
 
-    // How often each target was named, by its place in the table.
-    std::unordered_map<const Target*, Bytes> counts;
-
-private:
-    enum class State { Between, Name, Word };
-
     void EndToken() {
-        if (!tooLong && state == State::Name) {
-            const auto found = table.find(DecodedName(token));
-            if (found != table.end())
-                for (const Target& target : found->second)
-                    ++counts[&target];
-        } else if (!tooLong && token == "BI") {
-            inlineDictionary = true;
-            dictionary.clear();
-        } else if (!tooLong && token == "ID" && inlineDictionary) {
-            inlineDictionary = false;
-            if (CheckInlineImage(dictionary))
-                inlineJpeg.emplace();  // its data starts after the blank that ends ID
+        if (!tooLong && state == State::Word) {
+            if (WordIs("BI")) {
+                inlineDictionary = true;
+                dictionary.clear();
+            } else if (inlineDictionary && WordIs("ID")) {
+                inlineDictionary = false;
+                if (CheckInlineImage(dictionary))
+                    inlineJpeg.emplace();  // its data starts after the blank that ends ID
+            }
         }
         state = State::Between;
-        token.clear();
+        wordLength = 0;
         tooLong = false;
     }
 
     const Table& table;
+    LexBuffer lex;
+    std::vector<unsigned char> carried;  // the end of a chunk where a name may go on
     State state = State::Between;
-    std::string token;
+    std::array<char, kLongestKeyword> word{};
+    size_t wordLength = 0;
     bool tooLong = false;
     bool inlineDictionary = false;
     std::string dictionary;
@@ -255,8 +326,18 @@ void ForEachEntry(pdf_obj* dict, Each&& each) {
         each(Call(pdf_dict_get_key, dict, i), Call(pdf_dict_get_val, dict, i));
 }
 
+// Whether MuPDF loads `font` as a Type3 font, by its font loader's rule: /Subtype /Type3, or any
+// other /Subtype than the four it knows (or none) with a /CharProcs ("guessing type3").
 bool IsType3(pdf_obj* font) {
-    return Call(pdf_is_dict, font) && Call(pdf_name_eq, Call(pdf_dict_get, font, PDF_NAME(Subtype)), PDF_NAME(Type3));
+    if (!Call(pdf_is_dict, font))
+        return false;
+    pdf_obj* subtype = Call(pdf_dict_get, font, PDF_NAME(Subtype));
+    if (Call(pdf_name_eq, subtype, PDF_NAME(Type3)))
+        return true;
+    for (pdf_obj* known : {PDF_NAME(Type0), PDF_NAME(Type1), PDF_NAME(MMType1), PDF_NAME(TrueType)})
+        if (Call(pdf_name_eq, subtype, known))
+            return false;
+    return Call(pdf_dict_get, font, PDF_NAME(CharProcs)) != nullptr;
 }
 
 // The graph of what draws what: a page draws its content streams and its annotations'
@@ -603,32 +684,21 @@ private:
     Bytes readInAll = 0;
 };
 
-// Calls each(page) for every listing of a page in the page tree: a page listed twice is drawn
-// twice. Every branch is walked once, with its own stack; the tree's /Count is not read.
+// Calls each(page) for every listing of a page MuPDF can look up, and maybe more (page_tree.h): a
+// page listed twice is drawn twice. A page that is no dictionary draws nothing.
 template <typename Each>
 void ForEachPageListing(pdf_document* document, Each&& each) {
-    std::unordered_set<pdf_obj*> seen;
-    std::vector<pdf_obj*> pending{Call(pdf_dict_getp, Call(pdf_trailer, document), "Root/Pages")};
-    while (!pending.empty()) {
-        pdf_obj* node = pending.back();
-        pending.pop_back();
-        bool page = false;
+    VisitPageTree(document, [](pdf_obj*, bool) {}, [&](pdf_obj* page) {
+        bool dict = false;
         try {
-            if (!Call(pdf_is_dict, node))
-                continue;
-            pdf_obj* kids = Call(pdf_dict_get, node, PDF_NAME(Kids));
-            page = Call(pdf_name_eq, Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Page)) ||
-                   !Call(pdf_is_array, kids);
-            if (!page && seen.insert(Call(pdf_resolve_indirect, node)).second)
-                for (int i = Call(pdf_array_len, kids) - 1; i >= 0; --i)
-                    pending.push_back(Call(pdf_array_get, kids, i));
+            dict = Call(pdf_is_dict, page);
         } catch (const Error& error) {
             if (IsMemory(error))
                 throw;
         }
-        if (page)
-            each(node);
-    }
+        if (dict)
+            each(page);
+    });
 }
 
 }  // namespace

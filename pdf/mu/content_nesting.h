@@ -1,8 +1,9 @@
 #pragma once
 // What a document's pages draw, followed along what their content really draws: the form
-// XObjects, tiling patterns and soft-mask groups it names and the glyphs of the Type3 fonts it
-// names, each with the resources it uses (its own, or those of the content that draws it), and
-// the appearances of the pages' annotations. Each draws content of its own, one level below the
+// XObjects, tiling patterns and soft-mask groups it names and the glyphs of the fonts it names
+// that MuPDF loads as Type3 (by its font loader's rule, /Subtype or not), each with the resources
+// it uses (its own, or those of the content that draws it), and the appearances of the pages'
+// annotations. Each draws content of its own, one level below the
 // content that uses it.
 //
 // MuPDF 1.21 goes one level deeper in its own recursion, and spends a few of its fixed stack of
@@ -32,8 +33,10 @@ constexpr int kMaxContentNesting = 32;
 //  - with DrawnPictures::Checked, mu::PictureTooLarge for an image XObject the content names whose
 //    decoders would take more than the picture budget (mu::CheckImageDecoding): drawing it, MuPDF
 //    would hand it to a decoder that allocates outside the memory ceiling.
-// Names are taken wherever they stand in the content, so content that does not lex cannot hide
-// what it draws. Work grows with the content read; no recursion of its own. A damaged object
+// Pages are what MuPDF's page lookup takes for pages (pdf/mu/page_tree.h). Names are read by
+// MuPDF's own lexer from every slash in the content, wherever it stands, so they resolve as in
+// MuPDF (long names cut where MuPDF cuts them) and content that lexes oddly cannot hide what it
+// draws. Work grows with the content read; no recursion of its own. A damaged object
 // holds what could be read of it. Throws mu::Error for a document MuPDF cannot read.
 enum class DrawnPictures { Checked, LeftOut };
 void CheckDrawnContent(pdf_document* document, DrawnPictures pictures);

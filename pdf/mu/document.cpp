@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
-#include <vector>
 
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/object_depth.h"
+#include "pdf/mu/page_tree.h"
 #include "pdf/mu/picture_budget.h"
 
 namespace mu {
@@ -93,25 +92,13 @@ bool PageTreeHolds(pdf_document* pdf, int index) {
 // de-duplication lists two alike pages as one object twice) and costs no more than its listings.
 // Every branch is visited once, so the walk costs no more than the objects the file holds.
 void CheckPageTreeBranchesDistinct(pdf_document* pdf) {
-    pdf_obj* root = Call(pdf_dict_getp, Call(pdf_trailer, pdf), "Root/Pages");
-    std::unordered_set<int> seen;
-    std::vector<pdf_obj*> pending{root};
-    while (!pending.empty()) {
-        pdf_obj* node = pending.back();
-        pending.pop_back();
-        if (!Call(pdf_is_dict, node))
-            continue;
-        if (Call(pdf_name_eq, Call(pdf_dict_get, node, PDF_NAME(Type)), PDF_NAME(Page)))
-            continue;
-        pdf_obj* kids = Call(pdf_dict_get, node, PDF_NAME(Kids));
-        if (!Call(pdf_is_array, kids))
-            continue;
-        const int number = Call(pdf_to_num, node);
-        if (number > 0 && !seen.insert(number).second)
-            throw Error(FZ_ERROR_GENERIC, "the page tree reaches one branch more than once");
-        for (int i = Call(pdf_array_len, kids) - 1; i >= 0; --i)
-            pending.push_back(Call(pdf_array_get, kids, i));
-    }
+    VisitPageTree(
+        pdf,
+        [](pdf_obj*, bool again) {
+            if (again)
+                throw Error(FZ_ERROR_GENERIC, "the page tree reaches one branch more than once");
+        },
+        [](pdf_obj*) {});
 }
 
 }  // namespace

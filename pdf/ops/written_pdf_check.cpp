@@ -8,6 +8,7 @@
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/document.h"
 #include "pdf/mu/object_depth.h"
+#include "pdf/mu/page_tree.h"
 #include "pdf/ops/empty_streams.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/pending_file.h"
@@ -29,16 +30,6 @@ struct ScrubbedOptions {
 const char* PasswordOf(const pdf_write_options& options) {
     const bool encryptsAnew = options.do_encrypt != PDF_ENCRYPT_KEEP && options.do_encrypt != PDF_ENCRYPT_NONE;
     return encryptsAnew ? options.upwd_utf8 : nullptr;
-}
-
-// A kid MuPDF's page lookup steps into rather than takes as a page: a /Pages dictionary, or one
-// without /Type that has /Kids and no /MediaBox.
-bool IsTreeNode(pdf_obj* kid) {
-    pdf_obj* type = mu::Call(pdf_dict_get, kid, PDF_NAME(Type));
-    if (type != nullptr)
-        return mu::Call(pdf_name_eq, type, PDF_NAME(Pages));
-    return mu::Call(pdf_dict_get, kid, PDF_NAME(Kids)) != nullptr &&
-           mu::Call(pdf_dict_get, kid, PDF_NAME(MediaBox)) == nullptr;
 }
 
 [[noreturn]] void RefuseTree(const std::string& why) {
@@ -82,7 +73,7 @@ void CheckWrittenPageTree(pdf_document* written) {
             if (!mu::Call(pdf_is_indirect, parent) || mu::Call(pdf_to_num, parent) != number)
                 RefuseTree("object " + Number(kid) + " does not name node " + Number(node) +
                            ", which lists it, as its /Parent");
-            if (IsTreeNode(kid)) {
+            if (mu::IsPageTreeBranch(kid)) {
                 pages += CountOf(kid);
                 pending.push_back(kid);
             } else {

@@ -96,16 +96,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentOverBudget,
                          testing::Combine(testing::ValuesIn(kContents), testing::ValuesIn(ContentReadingOperations())),
                          JoinedNames());
 
-// A page whose content draws the form /X `times` times, the form's content being `data`
-// (deflated), with `more` in the page's dictionary.
-std::string PageDrawingForm(const std::string& data, int times, const std::string& more = "") {
+// A page whose content draws the form named `name` (as written) `times` times, the form's content
+// being `data` (deflated).
+std::string PageDrawingForm(const std::string& data, int times, const std::string& name = "X") {
     std::string content;
     for (int i = 0; i < times; ++i)
-        content += "/X Do ";
+        content += "/" + name + " Do ";
     return rawpdf::FileFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
-         "/Contents 4 0 R " + more + " >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /" + name +
+             " 5 0 R >> >> /Contents 4 0 R >>",
          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
          "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Filter /FlateDecode /Length " +
              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
@@ -148,9 +148,12 @@ std::string PagesDrawingOneForm(const std::string& data, int times, int pages) {
 }
 
 // A page holding an inline image of `width` x `height` grey pixels, with a few bytes of data.
-std::string PageWithInlineImage(int width, int height) {
-    const std::string content = "q 100 0 0 100 50 50 cm BI /W " + std::to_string(width) + " /H " +
-                                std::to_string(height) + " /BPC 8 /CS /G ID \x80\x80\x80\x80 EI Q";
+// Its keywords and the key of its width are written as `begin`, `data` and `widthKey`.
+std::string PageWithInlineImage(int width, int height, const std::string& begin = "BI", const std::string& data = "ID",
+                                const std::string& widthKey = "W") {
+    const std::string content = "q 100 0 0 100 50 50 cm " + begin + " /" + widthKey + " " + std::to_string(width) +
+                                " /H " + std::to_string(height) + " /BPC 8 /CS /G " + data +
+                                " \x80\x80\x80\x80 EI Q";
     return rawpdf::FileFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
@@ -160,11 +163,19 @@ std::string PageWithInlineImage(int width, int height) {
 // What a page draws beyond its own content, and what pages draw together, counted at each use.
 const ContentCase kDrawnContents[] = {
     {"FormOf100MegabytesDrawnThreeTimes", [] { return PageDrawingForm(DeflatedBlankContent(100 * kMiB), 3); }},
+    // Names as MuPDF's lexer reads them: cut at 127 bytes, #00 left as written.
+    {"FormOf20MegabytesDrawn20TimesUnderA200ByteName",
+     [] { return PageDrawingForm(DeflatedBlankContent(20 * kMiB), 20, std::string(200, 'N')); }},
+    {"FormOf20MegabytesDrawn20TimesUnderANameWithAnEscapedNul",
+     [] { return PageDrawingForm(DeflatedBlankContent(20 * kMiB), 20, "X#00Y"); }},
     {"ThreeAnnotationsSharingAnAppearanceOf100Megabytes",
      [] { return AnnotationsSharingAppearance(DeflatedBlankContent(100 * kMiB), 3); }},
     {"NinePagesDrawing250MegabytesOfOneForm",
      [] { return PagesDrawingOneForm(DeflatedBlankContent(25 * kMiB), 10, 9); }},
     {"InlineImageOf30000By30000", [] { return PageWithInlineImage(30000, 30000); }},
+    // Keywords and names as MuPDF's lexer reads them: #xx is the byte xx.
+    {"InlineImageOf30000By30000WithEscapedKeywords",
+     [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
 // Every operation that reads a PDF: those that save one, pages to images and image export.

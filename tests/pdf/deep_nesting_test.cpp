@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "app/text_util.h"
+#include "hostile_operations.h"
 #include "operation_suites.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/mu/content_nesting.h"
@@ -23,27 +24,31 @@ using namespace pdftest;
 namespace {
 
 // One 200 x 200 page with a red square that draws form 1; form k draws form k + 1, the last one
-// a blue square. Every form has resources of its own naming the next.
-std::string FormChainPdf(int forms) {
+// a blue square. Every form has resources of its own naming the next, by `name` (as written). The
+// page is written with `page` where an ordinary file says it is a page.
+std::string FormChainSpelled(int forms, const std::string& page, const std::string& name) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
-        "/Contents 4 0 R >>",
+        "<< " + page + " /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /" + name +
+            " 5 0 R >> >> /Contents 4 0 R >>",
     };
-    const std::string page = "1 0 0 rg 10 10 40 40 re f /X Do";
-    objects.push_back("<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream");
+    const std::string draw = "/" + name + " Do";
+    const std::string content = "1 0 0 rg 10 10 40 40 re f " + draw;
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     for (int k = 0; k < forms; ++k) {
         const int number = 5 + k;
         const bool last = k == forms - 1;
-        const std::string content = last ? "0 0 1 rg 100 100 60 60 re f" : "/X Do";
+        const std::string data = last ? "0 0 1 rg 100 100 60 60 re f" : draw;
         const std::string resources =
-            last ? "<< >>" : "<< /XObject << /X " + std::to_string(number + 1) + " 0 R >> >>";
+            last ? "<< >>" : "<< /XObject << /" + name + " " + std::to_string(number + 1) + " 0 R >> >>";
         objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + resources +
-                          " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+                          " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     }
     return rawpdf::FileFromObjects(objects);
 }
+
+std::string FormChainPdf(int forms) { return FormChainSpelled(forms, "/Type /Page", "X"); }
 
 // Chains of objects without resources of their own: each uses the resources of what draws it,
 // the page's, where every link is named. The page draws a red square, then the first link; the
@@ -105,12 +110,13 @@ std::string TilingPatterns(int links) {
 }
 
 // Font k's one glyph (A, as wide as high) shows font k + 1's; the last one's is a blue square.
-// MuPDF loads such a chain as deep as it goes, but draws no glyph inside another.
-std::string Type3Glyphs(int links) {
+// MuPDF loads such a chain as deep as it goes, but draws no glyph inside another. The fonts say
+// they are Type3 by `subtype` ("/Subtype /Type3" in an ordinary file).
+std::string Type3GlyphsSpelled(int links, const std::string& subtype) {
     std::vector<std::string> objects;
     for (int k = 1; k <= links; ++k) {
         const int glyph = 4 + links + k;
-        objects.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+        objects.push_back("<< /Type /Font " + subtype + " /FontBBox [0 0 1000 1000] "
                           "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /g " + Ref(glyph) +
                           " >> /Encoding << /Type /Encoding /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
                           "/Widths [1000] >>");
@@ -123,6 +129,8 @@ std::string Type3Glyphs(int links) {
     return ChainPagePdf("<< /Font << " + Names(links) + ">> >>",
                         kRedSquare + std::string("BT /L1 60 Tf 100 100 Td (A) Tj ET"), objects);
 }
+
+std::string Type3Glyphs(int links) { return Type3GlyphsSpelled(links, "/Subtype /Type3"); }
 
 // Graphics state k sets a soft mask whose group sets state k + 1 and paints white.
 std::string SoftMaskGroups(int links) {
@@ -249,6 +257,37 @@ TEST_P(ChainAtTheLimit, OpensAndOneLevelMoreIsRefused) {
     WriteText(deeper, GetParam().file(mu::kMaxContentNesting + 1));
     EXPECT_THROW(mu::OpenDocument(deeper), mu::Error);
 }
+
+// Chains a reading of the file other than MuPDF's let through: a page MuPDF finds where a walk of
+// the tree saw a branch, fonts MuPDF loads as Type3 without saying so, names MuPDF's lexer cuts at
+// 127 bytes or leaves escaped.
+const ChainKind kMisreadChains[] = {
+    {"FormsOnAPageWithKidsAndNoType", [](int links) { return FormChainSpelled(links, "/Kids []", "X"); }},
+    {"FormsOnAPageOfTypePagexWithKids",
+     [](int links) { return FormChainSpelled(links, "/Type /Pagex /Kids []", "X"); }},
+    {"GlyphsOfFontsWithoutSubtype", [](int links) { return Type3GlyphsSpelled(links, ""); }},
+    {"GlyphsOfFontsOfAnUnknownSubtype", [](int links) { return Type3GlyphsSpelled(links, "/Subtype /Type33"); }},
+    {"FormsUnderA200ByteName",
+     [](int links) { return FormChainSpelled(links, "/Type /Page", std::string(200, 'N')); }},
+    {"FormsUnderANameWithAnEscapedNul", [](int links) { return FormChainSpelled(links, "/Type /Page", "X#00Y"); }},
+};
+
+class MisreadChain : public testing::TestWithParam<std::tuple<ChainKind, OperationCase>> {};
+
+TEST_P(MisreadChain, OfFortyLevelsIsRefusedWithNothingWritten) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"chain.pdf");
+    WriteText(input, std::get<0>(GetParam()).file(40));
+    WriteSeal(folder);
+    ExpectRefusedWithNothingWritten(std::get<1>(GetParam()), input, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndOperations, MisreadChain,
+                         testing::Combine(testing::ValuesIn(kMisreadChains), testing::ValuesIn(HostileOperations())),
+                         JoinedNames());
+
+INSTANTIATE_TEST_SUITE_P(MisreadKinds, ChainAtTheLimit, testing::ValuesIn(kMisreadChains),
+                         [](const testing::TestParamInfo<ChainKind>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChainAtTheLimit,
                          testing::Values(ChainKind{"FormsWithResources", FormChainPdf},
