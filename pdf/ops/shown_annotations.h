@@ -1,0 +1,17 @@
+#pragma once
+// The annotation appearances MuPDF draws when it runs a page (fz_run_page), found by MuPDF's own
+// choice: hidden, invisible and no-view annotations, pop-ups, fields without a name or type and
+// annotations in a hidden layer are left out exactly as it leaves them out. Throws mu::Error.
+
+#include <vector>
+
+#include "pdf/mu/handles.h"
+
+struct ShownAnnotation {
+    pdf_obj* appearance = nullptr;      // the appearance stream, borrowed from the page's document
+    fz_matrix transform = fz_identity;  // from the appearance's space to the page as MuPDF shows it
+};
+
+// The appearances `page` shows over its content, in the order MuPDF draws them: annotations,
+// then form fields.
+std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page);
