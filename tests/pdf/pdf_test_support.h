@@ -83,6 +83,14 @@ struct Picture {
 // The pixels of `picture` that are `shade`.
 int CountShade(const Picture& picture, Shade shade);
 
+// The pixels of `picture` inside the rectangle, as a picture of its own.
+Picture Cut(const Picture& picture, int x, int y, int width, int height);
+// `picture` turned a quarter clockwise.
+Picture TurnedClockwise(const Picture& picture);
+// Pixels that differ by more than `tolerance` (a rounding step by default) in some channel; every
+// pixel of both when their sizes differ.
+int DifferentPixels(const Picture& a, const Picture& b, int tolerance = 8);
+
 // Page `index` of a document rendered at `zoom` pixels per point.
 Picture RenderPage(const std::wstring& path, int index, float zoom = 1);
 Picture RenderPage(const mu::Document& document, int index, float zoom = 1);
