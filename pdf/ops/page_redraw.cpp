@@ -195,13 +195,12 @@ void PageRedrawer::WritePdfPage(pdf_page* page, fz_rect box, fz_matrix matrix) {
     mu::Call(pdf_dict_puts, forms.get(), "Page", form.get());
     const mu::Buffer content = mu::Own(fz_new_buffer, size_t{64});
     AppendText(content, "q /Page Do Q\n");
-    const std::vector<ShownAnnotation> annotations = ShownAnnotations(page);
+    const std::vector<ShownAnnotation> annotations = ShownAnnotations(page, map);
     for (size_t i = 0; i < annotations.size(); ++i) {
         const std::string name = "Annot" + std::to_string(i);
-        mu::Call(pdf_dict_puts_drop, forms.get(), name.c_str(),
-                 mu::Call(pdf_graft_mapped_object, map, annotations[i].appearance));
-        AppendText(content, "q " + MatrixText(fz_concat(annotations[i].transform, toNewPage)) +
-                                " cm /" + name + " Do Q\n");
+        mu::Call(pdf_dict_puts, forms.get(), name.c_str(), annotations[i].appearance.get());
+        AppendText(content,
+                   "q " + MatrixText(fz_concat(annotations[i].transform, toNewPage)) + " cm /" + name + " Do Q\n");
     }
     const mu::Object resources = mu::Own(pdf_new_dict, out, 2);
     mu::Call(pdf_dict_put, resources.get(), PDF_NAME(XObject), forms.get());

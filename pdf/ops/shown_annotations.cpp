@@ -1,5 +1,7 @@
 #include "pdf/ops/shown_annotations.h"
 
+#include <utility>
+
 #include "pdf/mu/context.h"
 
 namespace {
@@ -65,23 +67,40 @@ fz_matrix AnnotationPageMatrix(pdf_page* page, pdf_annot* annot, fz_matrix pageM
     return fz_concat(matrix, fz_translate(corner.x, corner.y));
 }
 
-void AddIfShown(pdf_page* page, pdf_annot* annot, pdf_processor* slot, fz_matrix pageMatrix,
-                std::vector<ShownAnnotation>& shown) {
-    if (IsUnnamedField(annot))
-        return;
+// The appearance `annot` shows, copied through `map`, or nothing. An appearance MuPDF made lives
+// in the annotations' own overlay of the document, which is in place only while it is pushed.
+mu::Object ShownAppearance(pdf_annot* annot, pdf_processor* slot, pdf_graft_map* map) {
     AppearanceSlot* noted = SlotOf(slot);
     noted->appearance = nullptr;
     noted->transform = fz_identity;
-    mu::Call(pdf_process_annot, slot, annot, static_cast<fz_cookie*>(nullptr));
-    if (noted->appearance == nullptr)
+    mu::Call(pdf_annot_push_local_xref, annot);
+    mu::Object copy;
+    try {
+        mu::Call(pdf_process_annot, slot, annot, static_cast<fz_cookie*>(nullptr));
+        if (noted->appearance != nullptr)
+            copy = mu::Own(pdf_graft_mapped_object, map, noted->appearance);
+    } catch (...) {
+        mu::Call(pdf_annot_pop_local_xref, annot);
+        throw;
+    }
+    mu::Call(pdf_annot_pop_local_xref, annot);
+    return copy;
+}
+
+void AddIfShown(pdf_page* page, pdf_annot* annot, pdf_processor* slot, pdf_graft_map* map, fz_matrix pageMatrix,
+                std::vector<ShownAnnotation>& shown) {
+    if (IsUnnamedField(annot))
         return;
-    shown.push_back({noted->appearance,
-                     fz_concat(noted->transform, AnnotationPageMatrix(page, annot, pageMatrix))});
+    mu::Object appearance = ShownAppearance(annot, slot, map);
+    if (!appearance)
+        return;
+    const fz_matrix transform = fz_concat(SlotOf(slot)->transform, AnnotationPageMatrix(page, annot, pageMatrix));
+    shown.push_back({std::move(appearance), transform});
 }
 
 }  // namespace
 
-std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page) {
+std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page, pdf_graft_map* map) {
     fz_rect mediaBox;
     fz_matrix pageMatrix;
     mu::Call(pdf_page_transform, page, &mediaBox, &pageMatrix);
@@ -89,9 +108,9 @@ std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page) {
     std::vector<ShownAnnotation> shown;
     for (pdf_annot* annot = mu::Call(pdf_first_annot, page); annot != nullptr;
          annot = mu::Call(pdf_next_annot, annot))
-        AddIfShown(page, annot, slot.get(), pageMatrix, shown);
+        AddIfShown(page, annot, slot.get(), map, pageMatrix, shown);
     for (pdf_annot* widget = mu::Call(pdf_first_widget, page); widget != nullptr;
          widget = mu::Call(pdf_next_widget, widget))
-        AddIfShown(page, widget, slot.get(), pageMatrix, shown);
+        AddIfShown(page, widget, slot.get(), map, pageMatrix, shown);
     return shown;
 }

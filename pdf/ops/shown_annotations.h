@@ -8,10 +8,11 @@
 #include "pdf/mu/handles.h"
 
 struct ShownAnnotation {
-    pdf_obj* appearance = nullptr;      // the appearance stream, borrowed from the page's document
+    mu::Object appearance;              // the appearance stream, copied into the map's document
     fz_matrix transform = fz_identity;  // from the appearance's space to the page as MuPDF shows it
 };
 
-// The appearances `page` shows over its content, in the order MuPDF draws them: annotations,
-// then form fields.
-std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page);
+// The appearances `page` shows over its content, in the order MuPDF draws them (annotations,
+// then form fields), copied through `map`: those MuPDF made for annotations without one are
+// reachable only while it draws them, so they are copied there.
+std::vector<ShownAnnotation> ShownAnnotations(pdf_page* page, pdf_graft_map* map);

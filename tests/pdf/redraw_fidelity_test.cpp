@@ -129,8 +129,9 @@ std::string UnwritableFont() {
 }
 
 // Annotations as a viewer shows them: an appearance whose /Matrix and /BBox are fitted to its
-// /Rect, a named form field; a hidden one, one not for the screen and a field without a name do
-// not show. The page is turned by /Rotate, and one annotation keeps its upright look (NoRotate).
+// /Rect, a named form field, a square without an appearance (MuPDF makes one); a hidden one, one
+// not for the screen and a field without a name do not show. The page is turned by /Rotate, and
+// one annotation keeps its upright look (NoRotate).
 std::string Annotations() {
     RawPdf pdf;
     const auto appearance = [&pdf](const std::string& colour) {
@@ -147,7 +148,8 @@ std::string Annotations() {
           "/Subtype /Square /Rect [20 90 100 110] /F 32 /AP << /N " + green + " >>",
           "/Subtype /Widget /FT /Btn /T (field) /Rect [110 20 190 60] /F 4 /AP << /N " + blue + " >>",
           "/Subtype /Widget /FT /Btn /Rect [110 70 190 90] /F 4 /AP << /N " + green + " >>",
-          "/Subtype /Square /Rect [110 110 170 140] /F 20 /AP << /N " + red + " >>"})
+          "/Subtype /Square /Rect [110 110 170 140] /F 20 /AP << /N " + red + " >>",
+          std::string("/Subtype /Square /Rect [130 95 190 105] /F 4 /C [0 0 1] /IC [1 1 0] /BS << /W 3 >>")})
         annots += RawPdf::Ref(pdf.Add("<< /Type /Annot " + annotation + " >>")) + " ";
     pdf.AddContentPage("0.8 g 0 0 200 150 re f", "<< >>", kBox, "/Rotate 90 /Annots [" + annots + "]");
     return pdf.Bytes();
