@@ -102,12 +102,15 @@ void DrawThroughDevice(pdf_document* target, fz_page* page, fz_rect box, fz_matr
 }
 
 // Runs `page` as drawing it would, through a device that only measures: a page MuPDF cannot run
-// fails, and its warnings are met here, where the written file's check allows them.
-void RunToMeasure(fz_page* page, fz_matrix matrix) {
+// fails. Returns the errors MuPDF recovered from, counted as the written file's check counts
+// them on the copy (its warnings reach the caller's count of trouble).
+int RunToMeasure(fz_page* page, fz_matrix matrix) {
     fz_rect bounds = fz_empty_rect;
+    fz_cookie cookie{};
     const mu::Device device = mu::Own(fz_new_bbox_device, &bounds);
-    mu::Call(fz_run_page, page, device.get(), matrix, static_cast<fz_cookie*>(nullptr));
+    mu::Call(fz_run_page, page, device.get(), matrix, &cookie);
     mu::Call(fz_close_device, device.get());
+    return cookie.errors;
 }
 
 void AppendText(const mu::Buffer& buffer, const std::string& text) {
@@ -170,7 +173,7 @@ void PageRedrawer::WritePage(const mu::Page& page, fz_rect box, fz_matrix matrix
         DrawThroughDevice(target.get(), page.get(), box, matrix);
         return;
     }
-    RunToMeasure(page.get(), matrix);
+    errors += RunToMeasure(page.get(), matrix);
     WritePdfPage(pdfPage, box, matrix);
 }
 
@@ -195,7 +198,11 @@ void PageRedrawer::WritePdfPage(pdf_page* page, fz_rect box, fz_matrix matrix) {
     mu::Call(pdf_dict_puts, forms.get(), "Page", form.get());
     const mu::Buffer content = mu::Own(fz_new_buffer, size_t{64});
     AppendText(content, "q /Page Do Q\n");
-    const std::vector<ShownAnnotation> annotations = ShownAnnotations(page, map);
+    // The appearances through a map of their own: MuPDF sizes a map by the objects its source had
+    // when it was first used, and those it makes for annotations without an appearance come
+    // later. What they share with the page is merged when the document is saved.
+    const mu::GraftMap appearanceMap = mu::Own(pdf_new_graft_map, out);
+    const std::vector<ShownAnnotation> annotations = ShownAnnotations(page, appearanceMap.get());
     for (size_t i = 0; i < annotations.size(); ++i) {
         const std::string name = "Annot" + std::to_string(i);
         mu::Call(pdf_dict_puts, forms.get(), name.c_str(), annotations[i].appearance.get());

@@ -33,6 +33,9 @@ public:
     // Carries over which optional content of the sources is hidden: their pages' content comes
     // with its layers, and a layer the source hides stays hidden. Once, after the last page.
     void Finish();
+    // The errors MuPDF recovered from running the pages written so far, which running their
+    // copies meets again.
+    int Errors() const { return errors; }
 
 private:
     struct Source {
@@ -44,6 +47,7 @@ private:
 
     mu::PdfDocument target;
     std::vector<Source> sources;
+    int errors = 0;
 };
 
 // Writes the redrawn `document` into the pending file's output: streams compressed, and
@@ -66,7 +70,7 @@ void WriteRedrawnPdf(const std::wstring& output, const std::vector<std::wstring>
         expected.pageCount = draw(redrawer);
         redrawer.Finish();
         SaveRedrawnPdf(target, file);
-        expected.allowedErrors.assign(SampledPages(expected.pageCount).size(), trouble.Count());
+        expected.allowedErrors.assign(SampledPages(expected.pageCount).size(), trouble.Count() + redrawer.Errors());
     }
     CheckWrittenPdf(file, expected);
     file.Commit();

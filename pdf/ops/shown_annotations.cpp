@@ -84,6 +84,12 @@ mu::Object ShownAppearance(pdf_annot* annot, pdf_processor* slot, pdf_graft_map*
         throw;
     }
     mu::Call(pdf_annot_pop_local_xref, annot);
+    // MuPDF draws an appearance as a form whatever its dictionary says, and makes its own without
+    // saying; the copy is drawn by name, which takes a form XObject that says it is one.
+    if (copy && mu::Call(pdf_dict_get, copy.get(), PDF_NAME(Subtype)) == nullptr) {
+        mu::Call(pdf_dict_put, copy.get(), PDF_NAME(Type), PDF_NAME(XObject));
+        mu::Call(pdf_dict_put, copy.get(), PDF_NAME(Subtype), PDF_NAME(Form));
+    }
     return copy;
 }
 

@@ -440,6 +440,11 @@ Picture RenderPage(const mu::Document& document, int index, float zoom) {
     return PictureOf(pixmap);
 }
 
+Picture RenderPageThrough(const mu::Document& document, int index, fz_matrix matrix) {
+    const mu::Page page = mu::LoadPage(document, index);
+    return PictureOf(mu::Own(fz_new_pixmap_from_page, page.get(), matrix, mu::Call(fz_device_rgb), 0));
+}
+
 Picture LoadPicture(const std::wstring& path) {
     const std::string source = Utf8(path);
     const mu::Image image = mu::Own(fz_new_image_from_file, source.c_str());

@@ -94,6 +94,8 @@ int DifferentPixels(const Picture& a, const Picture& b, int tolerance = 8);
 // Page `index` of a document rendered at `zoom` pixels per point.
 Picture RenderPage(const std::wstring& path, int index, float zoom = 1);
 Picture RenderPage(const mu::Document& document, int index, float zoom = 1);
+// Page `index` drawn through `matrix` (from the page as shown, in points, to pixels).
+Picture RenderPageThrough(const mu::Document& document, int index, fz_matrix matrix);
 // A PNG (or any image MuPDF decodes) as pixels.
 Picture LoadPicture(const std::wstring& path);
 // Page bounds in points as MuPDF shows the page.

@@ -129,9 +129,10 @@ std::string UnwritableFont() {
 }
 
 // Annotations as a viewer shows them: an appearance whose /Matrix and /BBox are fitted to its
-// /Rect, a named form field, a square without an appearance (MuPDF makes one); a hidden one, one
-// not for the screen and a field without a name do not show. The page is turned by /Rotate, and
-// one annotation keeps its upright look (NoRotate).
+// /Rect, a named form field, a square without an appearance (MuPDF makes one), an appearance
+// whose dictionary does not say it is a form; a hidden one, one not for the screen and a field
+// without a name do not show. The page is turned by /Rotate, and one annotation keeps its upright
+// look (NoRotate).
 std::string Annotations() {
     RawPdf pdf;
     const auto appearance = [&pdf](const std::string& colour) {
@@ -141,6 +142,7 @@ std::string Annotations() {
     const std::string red = RawPdf::Ref(appearance("1 0 0"));
     const std::string green = RawPdf::Ref(appearance("0 1 0"));
     const std::string blue = RawPdf::Ref(appearance("0 0 1"));
+    const std::string bare = RawPdf::Ref(pdf.AddStream("/BBox [0 0 60 16]", "1 0 1 rg 0 0 60 16 re f"));
     std::string annots;
     for (const std::string& annotation :
          {"/Subtype /Square /Rect [20 20 100 40] /F 4 /AP << /N " + red + " >>",
@@ -149,9 +151,14 @@ std::string Annotations() {
           "/Subtype /Widget /FT /Btn /T (field) /Rect [110 20 190 60] /F 4 /AP << /N " + blue + " >>",
           "/Subtype /Widget /FT /Btn /Rect [110 70 190 90] /F 4 /AP << /N " + green + " >>",
           "/Subtype /Square /Rect [110 110 170 140] /F 20 /AP << /N " + red + " >>",
-          std::string("/Subtype /Square /Rect [130 95 190 105] /F 4 /C [0 0 1] /IC [1 1 0] /BS << /W 3 >>")})
+          std::string("/Subtype /Square /Rect [20 120 80 140] /F 4 /C [0 0 1] /IC [1 1 0] /BS << /W 3 >>"),
+          "/Subtype /Square /Rect [120 92 180 108] /F 4 /AP << /N " + bare + " >>"})
         annots += RawPdf::Ref(pdf.Add("<< /Type /Annot " + annotation + " >>")) + " ";
     pdf.AddContentPage("0.8 g 0 0 200 150 re f", "<< >>", kBox, "/Rotate 90 /Annots [" + annots + "]");
+    // MuPDF makes this page's missing appearance when the page loads, after the first page's
+    // objects were copied.
+    const int later = pdf.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 80 60] /F 4 /C [1 0 0] >>");
+    pdf.AddContentPage("", "<< >>", kBox, "/Annots [" + RawPdf::Ref(later) + "]");
     return pdf.Bytes();
 }
 
@@ -164,6 +171,15 @@ void PrintTo(const Input& row, std::ostream* os) { *os << row.name; }
 
 std::function<void(const std::wstring&)> Bytes(std::string (*make)()) {
     return [make](const std::wstring& path) { WriteText(path, make()); };
+}
+
+// Content MuPDF meets errors in and draws past: the copy meets them again, which is no failure.
+std::string ContentWithErrors() {
+    RawPdf pdf;
+    pdf.AddContentPage("1 0 0 rg 20 20 60 60 re f /NoSuch gs 1 2 3 4 5 6 7 cm 0 0 1 rg 100 60 60 60 re f "
+                       "BT /NoFont 12 Tf (x) Tj ET 0 1 0 rg 120 10 40 30 re f",
+                       "<< >>", kBox);
+    return pdf.Bytes();
 }
 
 // Two layers: red in one the document hides, blue in one it shows.
@@ -197,6 +213,7 @@ const Input kInputs[] = {
     {"Type3ByHand", Bytes(Type3ByHand)},
     {"Type3FromPostScript", WritePostScriptType3},
     {"UnwritableFont", Bytes(UnwritableFont)},
+    {"ContentWithErrors", Bytes(ContentWithErrors)},
     {"HiddenLayer", WriteHiddenLayer},
     {"Annotations", Bytes(Annotations)},
 };
