@@ -256,10 +256,10 @@ void PageRedrawer::Finish() {
 }
 
 void SaveRedrawnPdf(const mu::PdfDocument& document, PendingFile& file) {
-    // Redrawing gives every page its own copy of each font and image it shows; without
-    // de-duplication and compression a rotated book grows twentyfold. The merge is done here in
-    // one pass: MuPDF's own (garbage collection level 3 and up) compares every object with every
-    // other one.
+    // Pages drawn through the device, and annotation appearances copied page by page, come with
+    // their own copy of each font and image they show; without de-duplication and compression a
+    // rotated book of forms grows manyfold. The merge is done here in one pass: MuPDF's own
+    // (garbage collection level 3 and up) compares every object with every other one.
     MergeAlikeObjects(document.get());
     pdf_write_options options = pdf_default_write_options;
     mu::Call(pdf_parse_write_options, &options, "compress,garbage=2");

@@ -12,6 +12,7 @@
 #include "app/text_util.h"
 #include "external_tool.h"
 #include "operation_suites.h"
+#include "pdf/mu/document.h"
 #include "pdf/ops/crop_pages.h"
 #include "pdf/ops/organize_pages.h"
 #include "pdf/ops/rotate_pages.h"
@@ -285,5 +286,25 @@ TEST_P(RedrawFidelity, OutputLooksLikeTheInputTurnedOrCut) {
 
 INSTANTIATE_TEST_SUITE_P(InputsAndRedraws, RedrawFidelity,
                          testing::Combine(testing::ValuesIn(kInputs), testing::ValuesIn(kRedraws)), JoinedNames());
+
+// The appearances become the new page's own content: the page lists no annotation, and what the
+// hidden and no-view annotations would show (green) stays out.
+TEST(RedrawnAnnotations, BecomePartOfThePage) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"in.pdf");
+    const std::wstring output = folder.File(L"out.pdf");
+    WriteText(input, Annotations());
+    ASSERT_TRUE(PdfRotatePages(input, output, 1));
+    const mu::Document document = mu::OpenDocument(output);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    for (int index = 0; index < 2; ++index) {
+        pdf_obj* page = mu::Call(pdf_lookup_page_obj, pdf.get(), index);
+        EXPECT_EQ(mu::Call(pdf_dict_get, page, PDF_NAME(Annots)), nullptr) << "page " << index + 1;
+    }
+    const Picture picture = RenderPage(document, 0);
+    EXPECT_GT(CountShade(picture, Shade::Red), 1000);
+    EXPECT_GT(CountShade(picture, Shade::Blue), 1000);
+    EXPECT_EQ(CountShade(picture, Shade::Green), 0);
+}
 
 }  // namespace
