@@ -31,13 +31,13 @@ bool PdfCropPages(const std::wstring& input, const std::wstring& output, const C
         if (count == 0)
             return false;
         NarrowPageTreeToRead(document);
-        WriteRedrawnPdf(output, {input}, [&](const mu::PdfDocument& target) {
+        WriteRedrawnPdf(output, {input}, [&](PageRedrawer& redrawer) {
             for (int index = 0; index < count; ++index) {
                 const mu::Page page = mu::LoadPage(document, index);
                 const fz_rect box = ClipToPage(*rect, mu::BoundDrawablePage(page));
                 // The new page keeps the box as the new MediaBox and draws relative to its
                 // left and bottom edges, so the content moves right by x0 and up by y0.
-                WritePage(target, page, box, fz_translate(box.x0, -box.y0));
+                redrawer.WritePage(page, box, fz_translate(box.x0, -box.y0));
             }
             return count;
         });

@@ -15,7 +15,7 @@ bool ImagesToPdf(const std::vector<std::wstring>& images, const std::wstring& ou
     std::wstring failedImage;
     const bool written = RunOperation("ImagesToPdf", false, [&] {
         RefuseInputAsOutput(output, images);
-        WriteRedrawnPdf(output, images, [&](const mu::PdfDocument& target) {
+        WriteRedrawnPdf(output, images, [&](PageRedrawer& redrawer) {
             int written = 0;
             for (const std::wstring& image : images) {
                 try {
@@ -27,7 +27,7 @@ bool ImagesToPdf(const std::vector<std::wstring>& images, const std::wstring& ou
                     // to draw open in the writer.
                     for (int index = 0; index < pages; ++index) {
                         const mu::Page page = mu::LoadPage(document, index);
-                        WritePage(target, page, mu::BoundPage(page), fz_identity);
+                        redrawer.WritePage(page, mu::BoundPage(page), fz_identity);
                     }
                     written += pages;
                 } catch (const std::exception& error) {

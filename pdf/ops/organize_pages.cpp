@@ -17,11 +17,11 @@ bool PdfOrganizePages(const std::wstring& output, const std::vector<std::wstring
             documents.push_back(mu::OpenDocument(file));
             NarrowPageTreeToRead(documents.back());
         }
-        WriteRedrawnPdf(output, files, [&](const mu::PdfDocument& target) {
+        WriteRedrawnPdf(output, files, [&](PageRedrawer& redrawer) {
             for (const PageRecord& record : pages) {
                 const mu::Document& document = documents.at(static_cast<size_t>(record.fileIndex));
-                WriteTurnedPage(target, mu::LoadPage(document, record.pageIndex),
-                                NormalizeQuarterTurns(record.quarterTurns));
+                redrawer.WriteTurnedPage(mu::LoadPage(document, record.pageIndex),
+                                         NormalizeQuarterTurns(record.quarterTurns));
             }
             return static_cast<int>(pages.size());
         });

@@ -14,9 +14,9 @@ bool PdfRotatePages(const std::wstring& input, const std::wstring& output, int q
         if (count == 0)
             return false;
         NarrowPageTreeToRead(document);
-        WriteRedrawnPdf(output, {input}, [&](const mu::PdfDocument& target) {
+        WriteRedrawnPdf(output, {input}, [&](PageRedrawer& redrawer) {
             for (int index = 0; index < count; ++index)
-                WriteTurnedPage(target, mu::LoadPage(document, index), turns);
+                redrawer.WriteTurnedPage(mu::LoadPage(document, index), turns);
             return count;
         });
         return true;

@@ -298,4 +298,56 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ChainAtTheLimit,
                                          ChainKind{"AppearanceForms", AppearanceForms}),
                          [](const testing::TestParamInfo<ChainKind>& info) { return std::string(info.param.name); });
 
+// Rotate, crop and organize place each page's content in a form of its own, one level below the
+// new page: content one level short of the limit comes out whole, content at the limit is refused
+// with nothing written (its output would nest past what opening accepts). The appearances of the
+// annotations are drawn from the new page's content, one level below it, where the measure of
+// the input counts them beside the page's content: they too come out one level short of the
+// limit, and are refused at it.
+struct RedrawnChain {
+    const char* name;
+    std::function<std::string(int)> file;
+    int links;
+    bool works;
+};
+
+void PrintTo(const RedrawnChain& row, std::ostream* os) { *os << row.name; }
+
+const RedrawnChain kRedrawnChains[] = {
+    {"FormsOneShortOfTheLimit", FormChainPdf, mu::kMaxContentNesting - 1, true},
+    {"FormsAtTheLimit", FormChainPdf, mu::kMaxContentNesting, false},
+    {"AppearanceFormsOneShortOfTheLimit", AppearanceForms, mu::kMaxContentNesting - 1, true},
+    {"AppearanceFormsAtTheLimit", AppearanceForms, mu::kMaxContentNesting, false},
+};
+
+const WorkOperation kRedraws[] = {
+    kOperations[4],  // Rotate
+    kOperations[5],  // Crop
+    kOperations[6],  // Organize
+};
+
+class RedrawnChainNearTheLimit : public testing::TestWithParam<std::tuple<RedrawnChain, WorkOperation>> {};
+
+TEST_P(RedrawnChainNearTheLimit, ComesOutWholeOrFailsWritingNothing) {
+    const RedrawnChain& chain = std::get<0>(GetParam());
+    TempFolder folder;
+    const std::wstring input = folder.File(L"in.pdf");
+    WriteText(input, chain.file(chain.links));
+    const std::wstring out = folder.File(L"out");
+    std::filesystem::create_directory(WideToUtf8(out));
+    const Outputs outputs = std::get<1>(GetParam()).run(Work{input, input, input, out});
+    if (!chain.works) {
+        EXPECT_FALSE(outputs.has_value());
+        EXPECT_EQ(ListFolder(out), std::vector<std::wstring>{});
+        return;
+    }
+    ASSERT_TRUE(outputs.has_value());
+    const Picture picture = RenderPage(outputs->at(0), 0);
+    EXPECT_GT(CountShade(picture, Shade::Blue), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChainsAndRedraws, RedrawnChainNearTheLimit,
+                         testing::Combine(testing::ValuesIn(kRedrawnChains), testing::ValuesIn(kRedraws)),
+                         JoinedNames());
+
 }  // namespace

@@ -393,6 +393,42 @@ int CountShade(const Picture& picture, Shade shade) {
     return count;
 }
 
+Picture Cut(const Picture& picture, int x, int y, int width, int height) {
+    Picture part;
+    part.width = width;
+    part.height = height;
+    for (int row = y; row < y + height; ++row)
+        part.rgb.insert(part.rgb.end(), picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x) * 3,
+                        picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x + width) * 3);
+    return part;
+}
+
+Picture TurnedClockwise(const Picture& picture) {
+    Picture turned;
+    turned.width = picture.height;
+    turned.height = picture.width;
+    turned.rgb.resize(picture.rgb.size());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                turned.rgb[(static_cast<size_t>(x) * turned.width + (turned.width - 1 - y)) * 3 + c] =
+                    picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3 + c];
+    return turned;
+}
+
+int DifferentPixels(const Picture& a, const Picture& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height + b.width * b.height;
+    int different = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > tolerance) {
+                ++different;
+                break;
+            }
+    return different;
+}
+
 Picture RenderPage(const std::wstring& path, int index, float zoom) {
     return RenderPage(mu::OpenDocument(path), index, zoom);
 }
@@ -402,6 +438,11 @@ Picture RenderPage(const mu::Document& document, int index, float zoom) {
     const mu::Pixmap pixmap = mu::Own(fz_new_pixmap_from_page, page.get(), fz_scale(zoom, zoom),
                                       mu::Call(fz_device_rgb), 0);
     return PictureOf(pixmap);
+}
+
+Picture RenderPageThrough(const mu::Document& document, int index, fz_matrix matrix) {
+    const mu::Page page = mu::LoadPage(document, index);
+    return PictureOf(mu::Own(fz_new_pixmap_from_page, page.get(), matrix, mu::Call(fz_device_rgb), 0));
 }
 
 Picture LoadPicture(const std::wstring& path) {

@@ -83,9 +83,19 @@ struct Picture {
 // The pixels of `picture` that are `shade`.
 int CountShade(const Picture& picture, Shade shade);
 
+// The pixels of `picture` inside the rectangle, as a picture of its own.
+Picture Cut(const Picture& picture, int x, int y, int width, int height);
+// `picture` turned a quarter clockwise.
+Picture TurnedClockwise(const Picture& picture);
+// Pixels that differ by more than `tolerance` (a rounding step by default) in some channel; every
+// pixel of both when their sizes differ.
+int DifferentPixels(const Picture& a, const Picture& b, int tolerance = 8);
+
 // Page `index` of a document rendered at `zoom` pixels per point.
 Picture RenderPage(const std::wstring& path, int index, float zoom = 1);
 Picture RenderPage(const mu::Document& document, int index, float zoom = 1);
+// Page `index` drawn through `matrix` (from the page as shown, in points, to pixels).
+Picture RenderPageThrough(const mu::Document& document, int index, fz_matrix matrix);
 // A PNG (or any image MuPDF decodes) as pixels.
 Picture LoadPicture(const std::wstring& path);
 // Page bounds in points as MuPDF shows the page.

@@ -59,45 +59,6 @@ std::string PlainFixture() {
     return pdf.Bytes();
 }
 
-// The pixels of `picture` inside the rectangle, as a picture of its own.
-Picture Cut(const Picture& picture, int x, int y, int width, int height) {
-    Picture part;
-    part.width = width;
-    part.height = height;
-    for (int row = y; row < y + height; ++row)
-        part.rgb.insert(part.rgb.end(), picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x) * 3,
-                        picture.rgb.begin() + (static_cast<ptrdiff_t>(row) * picture.width + x + width) * 3);
-    return part;
-}
-
-// `picture` turned a quarter clockwise.
-Picture TurnedClockwise(const Picture& picture) {
-    Picture turned;
-    turned.width = picture.height;
-    turned.height = picture.width;
-    turned.rgb.resize(picture.rgb.size());
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                turned.rgb[(static_cast<size_t>(x) * turned.width + (turned.width - 1 - y)) * 3 + c] =
-                    picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3 + c];
-    return turned;
-}
-
-// Pixels that differ by more than a rounding step in some channel.
-int DifferentPixels(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height)
-        return a.width * a.height + b.width * b.height;
-    int different = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(a.rgb[i + c] - b.rgb[i + c]) > 8) {
-                ++different;
-                break;
-            }
-    return different;
-}
-
 // One saving operation run on the protected input (its picture a 40 x 40 green PNG); `compare`
 // looks at what it wrote.
 struct SavingCase {
