@@ -8,6 +8,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
+#include "pdf/mu/encryption_keys.h"
 #include "pdf/mu/picture_budget.h"
 
 namespace mu {
@@ -22,10 +23,12 @@ Document OpenDocument(const std::string& utf8Path, const char* password) {
     // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
     // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
     // (or is copied, cleaned or checked).
-    if (pdf_document* pdf = Call(pdf_specifics, document.get()))
+    if (pdf_document* pdf = Call(pdf_specifics, document.get())) {
+        RestoreEncryptionKeys(pdf);
         CheckDrawnContent(pdf);
-    else
+    } else {
         CheckPictureFile(utf8Path);
+    }
     return document;
 }
 
