@@ -12,7 +12,8 @@ void RestoreEncryptionKeys(pdf_document* document) {
     if (!Call(pdf_is_dict, dict))
         return;
     // As MuPDF reads them: from revision 5 on, the passwords' hashes are 48 bytes (a longer
-    // string is read by its start) and three more keys are read; before, the hashes are 32.
+    // string is read by its start) and the file key's two encryptions are read too; before, the
+    // hashes are 32. (/Perms, which MuPDF 1.21 does not read, is too short to be garbled.)
     const bool revision5 = Call(pdf_crypt_revision, crypt) >= 5;
     const size_t hash = revision5 ? 48 : 32;
     const struct {
@@ -25,7 +26,6 @@ void RestoreEncryptionKeys(pdf_document* document) {
         {PDF_NAME(U), Call(pdf_crypt_user_password, crypt), hash, true},
         {PDF_NAME(OE), Call(pdf_crypt_owner_encryption, crypt), 32, revision5},
         {PDF_NAME(UE), Call(pdf_crypt_user_encryption, crypt), 32, revision5},
-        {PDF_NAME(Perms), Call(pdf_crypt_permissions_encryption, crypt), 16, revision5},
     };
     for (const auto& key : keys) {
         if (!key.read)

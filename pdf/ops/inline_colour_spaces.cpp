@@ -2,7 +2,6 @@
 
 #include <set>
 #include <string>
-#include <utility>
 
 #include "pdf/layer/pdf_content.h"
 
@@ -36,8 +35,9 @@ InlineColourSpaces::InlineColourSpaces(pdf_document* document) : document(docume
                 throw;
             continue;  // unreadable: not cleaned either
         }
+        // Held by reference: its content is read as the stream it is.
         if (pdf_obj* spaces = NamedSpaces(mu::Call(pdf_dict_get, stream.get(), PDF_NAME(Resources))))
-            noted.push_back({std::move(stream), false, mu::Object::Keep(spaces)});
+            noted.push_back({mu::Own(pdf_new_indirect, document, number, 0), false, mu::Object::Keep(spaces)});
     }
 }
 

@@ -101,17 +101,16 @@ void PrintTo(const AnnotationCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int kAnnotatedPages = 3;
 
-// Pages whose one annotation reads as every other page's: a red square drawn by an appearance of
-// its own (the appearances read alike too).
+// Pages whose one annotation reads as every other page's: a red square drawn by one appearance.
 std::string AlikeAnnotations(const std::string& entries) {
     RawPdf pdf;
+    const int appearance =
+        pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 60 60]", "1 0 0 rg 0 0 60 60 re f");
     for (int page = 0; page < kAnnotatedPages; ++page) {
-        const int appearance = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 60 60]",
-                                             "1 0 0 rg 0 0 60 60 re f");
-        const int annotation = pdf.Add("<< " + entries + " /Rect [20 20 80 80] /AP << /N " +
-                                       RawPdf::Ref(appearance) + " >> >>");
-        pdf.AddContentPage("0 0 1 rg 100 100 " + std::to_string(20 + 10 * page) + " 20 re f",
-                           "<< >>", "0 0 200 200", "/Annots [" + RawPdf::Ref(annotation) + "]");
+        const int annotation =
+            pdf.Add("<< " + entries + " /Rect [20 20 80 80] /AP << /N " + RawPdf::Ref(appearance) + " >> >>");
+        pdf.AddContentPage("0 0 1 rg 100 100 " + std::to_string(20 + 10 * page) + " 20 re f", "<< >>",
+                           "0 0 200 200", "/Annots [" + RawPdf::Ref(annotation) + "]");
     }
     pdf.Add(kLoose);
     return pdf.Bytes();
@@ -187,50 +186,68 @@ TEST_F(CompressIdentity, FontsPicturesAndContentsWrittenTwiceBecomeOne) {
 
 // ---- one appearance drawn by the annotations of many pages
 
+const std::string kAppearance = "1 0 0 rg 0 0 60 60 re f";
+
 // `pages` pages that each draw a content of their own and list an annotation of their own, whose
-// appearance is one stream for all of them.
-std::string PagesSharingAnAppearance(int pages) {
+// normal appearance is one stream for all of them; with `ownDown`, each also has a down
+// appearance of its own (the same drawing).
+std::string PagesSharingAnAppearance(int pages, bool ownDown) {
     RawPdf pdf;
-    const int appearance =
-        pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 60 60]", "1 0 0 rg 0 0 60 60 re f");
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 60 60]";
+    const int appearance = pdf.AddStream(form, kAppearance);
     for (int page = 0; page < pages; ++page) {
-        const int annotation =
-            pdf.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 80 80] /AP << /N " +
-                    RawPdf::Ref(appearance) + " >> >>");
-        pdf.AddContentPage("0 0 1 rg 100 100 " + std::to_string(page % 90 + 10) + " 20 re f",
-                           "<< >>", "0 0 200 200", "/Annots [" + RawPdf::Ref(annotation) + "]");
+        const std::string down = ownDown ? " /D " + RawPdf::Ref(pdf.AddStream(form, kAppearance)) : "";
+        const int annotation = pdf.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 80 80] /AP << /N " +
+                                       RawPdf::Ref(appearance) + down + " >> >>");
+        pdf.AddContentPage("0 0 1 rg 100 100 " + std::to_string(page % 90 + 10) + " 20 re f", "<< >>", "0 0 200 200",
+                           "/Annots [" + RawPdf::Ref(annotation) + "]");
     }
     pdf.Add(kLoose);
     return pdf.Bytes();
 }
 
-// The decoded length of the appearance of the annotation of page `index`.
-size_t AppearanceLength(const std::wstring& path, int index) {
+// The decoded length of the appearance `which` ("AP/N", "AP/D") of the annotation of page `index`.
+size_t AppearanceLength(const std::wstring& path, int index, const char* which) {
     const mu::Document document = mu::OpenDocument(path);
     pdf_obj* page = mu::Call(pdf_lookup_page_obj, mu::PdfView(document).get(), index);
-    pdf_obj* appearance = mu::Call(
-        pdf_dict_getp, mu::Call(pdf_array_get, mu::Call(pdf_dict_get, page, PDF_NAME(Annots)), 0),
-        "AP/N");
-    return mu::Own(pdf_load_stream, appearance).get()->len;
+    pdf_obj* annotation = mu::Call(pdf_array_get, mu::Call(pdf_dict_get, page, PDF_NAME(Annots)), 0);
+    return mu::Own(pdf_load_stream, mu::Call(pdf_dict_getp, annotation, which)).get()->len;
 }
 
-TEST_F(CompressIdentity, AnAppearanceManyPagesShareIsCleanedOnce) {
+struct AppearanceCase {
+    const char* name;
+    bool ownDown;
+};
+
+void PrintTo(const AppearanceCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedAppearanceCompress : public CompressIdentity, public testing::WithParamInterface<AppearanceCase> {};
+
+TEST_P(SharedAppearanceCompress, IsCleanedOnce) {
     // Each page's cleaning added a saved state to the one appearance: the copy drew an appearance
     // as long as its pages together, and took the square of them to make.
-    const std::wstring few = folder.File(L"few.pdf");
-    const std::wstring fewOut = folder.File(L"few-out.pdf");
-    WriteText(few, PagesSharingAnAppearance(1));
-    ASSERT_TRUE(PdfCompress(few, fewOut));
+    const bool ownDown = GetParam().ownDown;
+    const std::wstring one = folder.File(L"one.pdf");
+    const std::wstring oneOut = folder.File(L"one-out.pdf");
+    WriteText(one, PagesSharingAnAppearance(1, ownDown));
+    ASSERT_TRUE(PdfCompress(one, oneOut));
     constexpr int kPages = 64;
-    const std::wstring input = Input(PagesSharingAnAppearance(kPages));
+    const std::wstring input = Input(PagesSharingAnAppearance(kPages, ownDown));
     ASSERT_TRUE(PdfCompress(input, output));
 
-    const size_t cleanedOnce = AppearanceLength(fewOut, 0);
+    const size_t cleanedOnce = AppearanceLength(oneOut, 0, "AP/N");
     for (int index : {0, kPages - 1}) {
-        EXPECT_EQ(AppearanceLength(output, index), cleanedOnce) << "page " << index + 1;
-        EXPECT_TRUE(RenderPage(output, index, 0.5f).rgb == RenderPage(input, index, 0.5f).rgb)
-            << "page " << index + 1;
+        EXPECT_EQ(AppearanceLength(output, index, "AP/N"), cleanedOnce) << "page " << index + 1;
+        if (ownDown)
+            EXPECT_EQ(AppearanceLength(output, index, "AP/D"), cleanedOnce) << "page " << index + 1;
+        EXPECT_TRUE(RenderPage(output, index, 0.5f).rgb == RenderPage(input, index, 0.5f).rgb) << "page " << index + 1;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Annotations, SharedAppearanceCompress,
+                         testing::Values(AppearanceCase{"NormalOnly", false},
+                                         // Cleaned but for the one already cleaned.
+                                         AppearanceCase{"NormalSharedDownOwn", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
