@@ -247,23 +247,25 @@ std::string InlineImageOnThePage() {
     return pdf.Bytes();
 }
 
-// A form of the page draws it, the form's resources name the colour space.
+// A form that draws the picture, its resources naming the colour space.
+int AddInlineImageForm(rawpdf::RawPdf& pdf) {
+    return pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + kNamedSpaces + " >>",
+                         kInlineImage);
+}
+
+// A form of the page draws it.
 std::string InlineImageInAForm() {
     rawpdf::RawPdf pdf;
-    const int form =
-        pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + kNamedSpaces + " >>",
-                      kInlineImage);
+    const int form = AddInlineImageForm(pdf);
     pdf.AddContentPage("/Fm0 Do", "<< /XObject << /Fm0 " + rawpdf::RawPdf::Ref(form) + " >> >>");
     pdf.Add(kLoose);
     return pdf.Bytes();
 }
 
-// An annotation's appearance draws it, with the colour space in its resources.
+// An annotation's appearance draws it.
 std::string InlineImageInAnAppearance() {
     rawpdf::RawPdf pdf;
-    const int appearance =
-        pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + kNamedSpaces + " >>",
-                      kInlineImage);
+    const int appearance = AddInlineImageForm(pdf);
     const int annotation = pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 200 200] /AP << /N " +
                                    rawpdf::RawPdf::Ref(appearance) + " >> >>");
     pdf.AddContentPage("", "<< >>", "0 0 200 200", "/Annots [" + rawpdf::RawPdf::Ref(annotation) + "]");

@@ -43,7 +43,7 @@ std::vector<OperationCase> EveryOperation() {
 }
 
 // The operations whose first written page shows what the input's first page shows.
-const std::set<std::string> kKeepTheLook = {"Merge", "Split", "Compress", "RemoveWatermark",
+const std::set<std::string> kKeepTheLook = {"Organize", "Merge", "Split", "Compress", "RemoveWatermark",
                                             "RemovePassword"};
 
 class CorpusEveryOperation : public testing::TestWithParam<std::tuple<CorpusFile, OperationCase>> {
