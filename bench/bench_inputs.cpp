@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "pdf/mu/handles.h"
@@ -52,6 +53,27 @@ std::string PageContent(std::mt19937& random, int page) {
     return content;
 }
 
+mu::Buffer BufferOf(const std::string& text) {
+    return mu::Own(fz_new_buffer_from_copied_data, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// A red square's appearance, 60 points wide.
+mu::Object AddAppearance(const mu::PdfDocument& document) {
+    const mu::Object form = mu::Own(pdf_new_dict, document.get(), 3);
+    mu::Call(pdf_dict_put, form.get(), PDF_NAME(Type), PDF_NAME(XObject));
+    mu::Call(pdf_dict_put, form.get(), PDF_NAME(Subtype), PDF_NAME(Form));
+    mu::Call(pdf_dict_put_rect, form.get(), PDF_NAME(BBox), fz_rect{0, 0, 60, 60});
+    return mu::Own(pdf_add_stream, document.get(), BufferOf("1 0 0 rg 0 0 60 60 re f").get(), form.get(), 0);
+}
+
+void SaveBenchPdf(const mu::PdfDocument& document, const std::string& path) {
+    pdf_write_options options = pdf_default_write_options;
+    options.do_compress = 1;
+    options.do_garbage = 1;
+    const pdf_write_options* optionsPointer = &options;
+    mu::Call(pdf_save_document, document.get(), path.c_str(), optionsPointer);
+}
+
 }  // namespace
 
 void WriteTextAndImagePdf(const std::string& path, int pageCount, unsigned seed) {
@@ -81,9 +103,34 @@ void WriteTextAndImagePdf(const std::string& path, int pageCount, unsigned seed)
         mu::Call(pdf_insert_page, document.get(), INT_MAX, pageObject.get());
     }
 
-    pdf_write_options options = pdf_default_write_options;
-    options.do_compress = 1;
-    options.do_garbage = 1;
-    const pdf_write_options* optionsPointer = &options;
-    mu::Call(pdf_save_document, document.get(), path.c_str(), optionsPointer);
+    SaveBenchPdf(document, path);
+}
+
+void WriteAnnotatedPdf(const std::string& path, int pageCount, bool sharedAppearance) {
+    const mu::PdfDocument document = mu::Own(pdf_create_document);
+    const mu::Font font = mu::Own(fz_new_base14_font, "Helvetica");
+    const mu::Object fontRef = mu::Own(pdf_add_simple_font, document.get(), font.get(), PDF_SIMPLE_ENCODING_LATIN);
+    const mu::Object shared = AddAppearance(document);
+    for (int page = 0; page < pageCount; ++page) {
+        const mu::Object resources = mu::Own(pdf_new_dict, document.get(), 1);
+        const mu::Object fonts = mu::Own(pdf_new_dict, document.get(), 1);
+        mu::Call(pdf_dict_puts, fonts.get(), "F1", fontRef.get());
+        mu::Call(pdf_dict_puts, resources.get(), "Font", fonts.get());
+        const mu::Buffer contents =
+            BufferOf("BT /F1 10 Tf 56 790 Td (Page " + std::to_string(page + 1) + " of the annotated book) Tj ET\n");
+        const mu::Object pageObject = mu::Own(pdf_add_page, document.get(), fz_rect{0, 0, 595, 842}, 0,
+                                              resources.get(), contents.get());
+        const mu::Object made = mu::Own(pdf_new_dict, document.get(), 5);
+        const mu::Object annotation = mu::Own(pdf_add_object, document.get(), made.get());
+        mu::Call(pdf_dict_put, annotation.get(), PDF_NAME(Type), PDF_NAME(Annot));
+        mu::Call(pdf_dict_put, annotation.get(), PDF_NAME(Subtype), PDF_NAME(Square));
+        mu::Call(pdf_dict_put_rect, annotation.get(), PDF_NAME(Rect), fz_rect{56, 700, 116, 760});
+        const mu::Object own = sharedAppearance ? mu::Object() : AddAppearance(document);
+        pdf_obj* appearances = mu::Call(pdf_dict_put_dict, annotation.get(), PDF_NAME(AP), 1);
+        mu::Call(pdf_dict_put, appearances, PDF_NAME(N), sharedAppearance ? shared.get() : own.get());
+        pdf_obj* annots = mu::Call(pdf_dict_put_array, pageObject.get(), PDF_NAME(Annots), 1);
+        mu::Call(pdf_array_push, annots, annotation.get());
+        mu::Call(pdf_insert_page, document.get(), INT_MAX, pageObject.get());
+    }
+    SaveBenchPdf(document, path);
 }

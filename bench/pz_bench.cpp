@@ -2,6 +2,8 @@
 // call, so bench/run.sh can time it beside mutool and qpdf with the same harness.
 //
 //   pz_bench make <out.pdf> <pages> <seed>
+//   pz_bench make-annotated <out.pdf> <pages> shared|own   a square annotation on every page, its
+//                                                     appearance one for all or each its own
 //   pz_bench render <in.pdf> <folder> [<width> <height>]   every page at one pixel per point,
 //                                                     or fitted into a box of pixels
 //   pz_bench merge <out.pdf> <in.pdf>...
@@ -55,7 +57,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pz_bench make|render|merge|split|rotate|crop|nup|images|compress|"
+    std::fprintf(stderr, "usage: pz_bench make|make-annotated|render|merge|split|rotate|crop|nup|images|compress|"
                          "encrypt|decrypt|export-images|page-numbers|split-rule|tree-check ...\n");
     return 2;
 }
@@ -112,6 +114,10 @@ int Run(const std::vector<std::string>& args) {
     if (command == "make" && args.size() == 4) {
         WriteTextAndImagePdf(args[1], ToInt(args[2].c_str()),
                              static_cast<unsigned>(ToInt(args[3].c_str())));
+        return 0;
+    }
+    if (command == "make-annotated" && args.size() == 4 && (args[3] == "shared" || args[3] == "own")) {
+        WriteAnnotatedPdf(args[1], ToInt(args[2].c_str()), args[3] == "shared");
         return 0;
     }
     if (command == "render" && (args.size() == 3 || args.size() == 5)) {

@@ -70,6 +70,13 @@ mutool clean -d "$in/book500.pdf" "$in/book500-plain.pdf"
 # The same at 1000 and 10,000 pages, for the growth with the page count.
 mutool clean -d "$in/book1000.pdf" "$in/book1000-plain.pdf"
 mutool clean -d "$in/book10000.pdf" "$in/book10000-plain.pdf"
+# Pages with an annotation each whose appearance is one stream for all (or each its own), for
+# the growth of compression with the annotations that share an appearance.
+for pages in 4000 16000; do
+  for appearance in shared own; do
+    "$bench" make-annotated "$in/annotated$pages-$appearance.pdf" "$pages" "$appearance"
+  done
+done
 # The 1000-page book encrypted by qpdf, for decryption.
 qpdf --encrypt "$password" "$password" 256 -- "$in/book1000.pdf" "$in/book1000-locked.pdf"
 # 40 photographs-like pictures: pages of the typeset book drawn by Ghostscript as JPEGs.
@@ -210,6 +217,16 @@ for pages in 1000 10000; do
     "$bench" compress "$in/book$pages-plain.pdf" "$out/z-ours.pdf" -- \
     qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
       "$in/book$pages-plain.pdf" "$out/z-peer.pdf"
+done
+# Annotations that share one appearance against annotations with their own: cleaning an
+# appearance once per annotation that names it grew in the square of the pages.
+for pages in 4000 16000; do
+  for appearance in shared own; do
+    pair "compress $pages $appearance ap" "qpdf --recompress-flate" "$out/z-ours.pdf" "$out/z-peer.pdf" \
+      "$bench" compress "$in/annotated$pages-$appearance.pdf" "$out/z-ours.pdf" -- \
+      qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
+        "$in/annotated$pages-$appearance.pdf" "$out/z-peer.pdf"
+  done
 done
 pair "compress 500 plain" "gs pdfwrite /ebook" "$out/z-ours.pdf" "$out/z-peer.pdf" \
   "$bench" compress "$in/book500-plain.pdf" "$out/z-ours.pdf" -- \

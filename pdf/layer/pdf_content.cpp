@@ -110,6 +110,50 @@ QBalance CountQBalance(const mu::Stream& stream) {
     return balance;
 }
 
+std::set<std::string> InlineImageColourSpaces(pdf_document* document, pdf_obj* contents) {
+    std::set<std::string> names;
+    if (contents == nullptr)
+        return names;
+    const mu::Stream stream = mu::Own(pdf_open_contents_stream, document, contents);
+    LexBuffer lex;
+    bool inDictionary = false;  // between BI and ID
+    int depth = 0;              // arrays and dictionaries open inside it
+    bool keyNext = true;        // at depth 0, the next token is a key
+    bool colourSpace = false;   // the value being read is the colour space's
+    for (;;) {
+        const pdf_token token = mu::Call(pdf_lex, stream.get(), lex.get());
+        if (token == PDF_TOK_EOF)
+            break;
+        if (token == PDF_TOK_KEYWORD) {
+            if (lex.Is("BI")) {
+                inDictionary = true;
+                depth = 0;
+                keyNext = true;
+                colourSpace = false;
+            } else if (lex.Is("ID")) {
+                inDictionary = false;
+                SkipInlineImage(stream.get());
+            }
+            continue;
+        }
+        if (!inDictionary)
+            continue;
+        if (token == PDF_TOK_OPEN_ARRAY || token == PDF_TOK_OPEN_DICT) {
+            ++depth;
+            continue;
+        }
+        if (token == PDF_TOK_CLOSE_ARRAY || token == PDF_TOK_CLOSE_DICT)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (token == PDF_TOK_NAME && colourSpace)
+            names.emplace(lex.Text());
+        if (depth > 0)
+            continue;
+        colourSpace = keyNext && token == PDF_TOK_NAME && (lex.Is("CS") || lex.Is("ColorSpace"));
+        keyNext = !keyNext;
+    }
+    return names;
+}
+
 void PutDictPath(pdf_document* document, pdf_obj* dict, pdf_obj* value,
                  std::initializer_list<pdf_obj*> keys) {
     if (keys.size() == 0)

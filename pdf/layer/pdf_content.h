@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "pdf/mu/handles.h"
@@ -32,6 +33,12 @@ QBalance CountQBalance(pdf_document* document, pdf_obj* contents);
 // The same for a content in a buffer, or read from a stream up to its end.
 QBalance CountQBalance(const mu::Buffer& content);
 QBalance CountQBalance(const mu::Stream& stream);
+
+// The names an inline image of the content (a stream or an array of streams) gives its colour
+// space by (/CS or /ColorSpace, the base of an /Indexed one included): names of the resources'
+// /ColorSpace dictionary, or of a device colour space. Inline-image data is skipped; tokens
+// MuPDF cannot read are passed over.
+std::set<std::string> InlineImageColourSpaces(pdf_document* document, pdf_obj* contents);
 
 // Puts `value` at the path `keys` below `dict`, making empty dictionaries for missing
 // intermediate keys; replaces an existing entry.

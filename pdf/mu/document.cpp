@@ -6,6 +6,7 @@
 #include "app/text_util.h"
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
+#include "pdf/mu/encryption_keys.h"
 #include "pdf/mu/object_depth.h"
 #include "pdf/mu/page_tree.h"
 #include "pdf/mu/picture_budget.h"
@@ -26,9 +27,12 @@ Document OpenChecked(const std::string& utf8Path, const char* password, Walk wal
     // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
     // (or is copied, cleaned or checked).
     pdf_document* pdf = Call(pdf_specifics, document.get());
-    if (pdf == nullptr)
+    if (pdf == nullptr) {
         CheckPictureFile(utf8Path);
-    else if (walk != Walk::Nothing)
+        return document;
+    }
+    RestoreEncryptionKeys(pdf);
+    if (walk != Walk::Nothing)
         CheckDrawnContent(pdf, walk == Walk::ContentAndPictures ? DrawnPictures::Checked : DrawnPictures::LeftOut);
     return document;
 }

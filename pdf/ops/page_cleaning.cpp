@@ -2,10 +2,12 @@
 
 #include <map>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "pdf/mu/object_depth.h"
+#include "pdf/ops/inline_colour_spaces.h"
 
 namespace {
 
@@ -63,15 +65,60 @@ pdf_filter_options CleanOptions() {
     return options;
 }
 
-void CleanAnnotations(pdf_document* document, pdf_page* page, pdf_filter_options& options) {
+// MuPDF cleans, in place, each stream an annotation's /AP names (/N, /R, /D): a stream that
+// several annotations name, or the appearance of an annotation that several pages list, would
+// be cleaned again at each of them, longer by a saved state every time. Each is cleaned at its
+// first listing only; an annotation whose appearances were partly cleaned already is shown to
+// MuPDF with the others only.
+void CleanAnnotations(pdf_document* document, pdf_page* page, pdf_filter_options& options,
+                      std::unordered_set<pdf_obj*>& cleaned) {
     for (pdf_annot* annot = mu::Call(pdf_first_annot, page); annot != nullptr;
-         annot = mu::Call(pdf_next_annot, annot))
-        mu::Call(pdf_filter_annot_contents, document, annot, &options);
+         annot = mu::Call(pdf_next_annot, annot)) {
+        pdf_obj* object = mu::Call(pdf_annot_obj, annot);
+        pdf_obj* appearances = mu::Call(pdf_dict_get, object, PDF_NAME(AP));
+        if (!mu::Call(pdf_is_dict, appearances))
+            continue;
+        const int count = mu::Call(pdf_dict_len, appearances);
+        std::vector<bool> fresh(static_cast<size_t>(count));
+        int freshCount = 0;
+        int streamCount = 0;
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* stream = mu::Call(pdf_dict_get_val, appearances, i);
+            if (!mu::Call(pdf_is_stream, stream))
+                continue;
+            ++streamCount;
+            if (cleaned.insert(mu::Call(pdf_resolve_indirect_chain, stream)).second) {
+                fresh[static_cast<size_t>(i)] = true;
+                ++freshCount;
+            }
+        }
+        if (freshCount == 0)
+            continue;
+        if (freshCount == streamCount) {
+            mu::Call(pdf_filter_annot_contents, document, annot, &options);
+            continue;
+        }
+        const mu::Object all = mu::Object::Keep(appearances);
+        const mu::Object only = mu::Own(pdf_new_dict, document, freshCount);
+        for (int i = 0; i < count; ++i)
+            if (fresh[static_cast<size_t>(i)])
+                mu::Call(pdf_dict_put, only.get(), mu::Call(pdf_dict_get_key, all.get(), i),
+                         mu::Call(pdf_dict_get_val, all.get(), i));
+        mu::Call(pdf_dict_put, object, PDF_NAME(AP), only.get());
+        try {
+            mu::Call(pdf_filter_annot_contents, document, annot, &options);
+        } catch (...) {
+            mu::Call(pdf_dict_put, object, PDF_NAME(AP), all.get());
+            throw;
+        }
+        mu::Call(pdf_dict_put, object, PDF_NAME(AP), all.get());
+    }
 }
 
 }  // namespace
 
 void CleanPageContents(pdf_document* document) {
+    InlineColourSpaces inlineSpaces(document);
     const int count = mu::Call(pdf_count_pages, document);
     std::vector<PageContent> pages;
     pages.reserve(static_cast<size_t>(count));
@@ -96,6 +143,7 @@ void CleanPageContents(pdf_document* document) {
     }
 
     pdf_filter_options options = CleanOptions();
+    std::unordered_set<pdf_obj*> cleanedAppearances;
     for (int index = 0; index < count; ++index) {
         const size_t at = static_cast<size_t>(index);
         mu::CheckPageLoadDepth(document, index);
@@ -121,6 +169,7 @@ void CleanPageContents(pdf_document* document) {
             if (resources != nullptr)
                 mu::Call(pdf_dict_put, page, PDF_NAME(Resources), resources);
         }
-        CleanAnnotations(document, loaded.get(), options);
+        CleanAnnotations(document, loaded.get(), options, cleanedAppearances);
     }
+    inlineSpaces.Restore();
 }

@@ -11,5 +11,6 @@
 // MuPDF's save does with its clean and sanitize options (which the caller then leaves off).
 // Pages that list the same content with the same resources are cleaned as one: the first of
 // them is, and the others draw its result with its resources. A stream listed with other
-// resources too is left as it is, and each of its users gets a cleaned stream of its own.
+// resources too is left as it is, and each of its users gets a cleaned stream of its own. An
+// appearance stream is cleaned once, however many annotations name it and pages list them.
 void CleanPageContents(pdf_document* document);

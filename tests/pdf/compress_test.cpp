@@ -264,4 +264,72 @@ TEST_F(CompressTest, PagesSharingACleanedContentAllGetItsResources) {
     }
 }
 
+// ---- inline images whose colour space is a name of the resources
+
+// A 1-bit picture of 8 x 8 red and green stripes, its colour space named /CS1, 100 points wide.
+const std::string kInlineImage =
+    "q 100 0 0 100 20 20 cm BI /W 8 /H 8 /BPC 1 /CS /CS1 ID \xAA\x55\xAA\x55\xAA\x55\xAA\x55 EI Q";
+const std::string kNamedSpaces = "/ColorSpace << /CS1 [/Indexed /DeviceRGB 1 <FF000000FF00>] >>";
+
+struct InlineImageCase {
+    const char* name;
+    std::string (*file)();
+};
+
+void PrintTo(const InlineImageCase& c, std::ostream* os) { *os << c.name; }
+
+// The page draws the picture, its resources name the colour space.
+std::string InlineImageOnThePage() {
+    rawpdf::RawPdf pdf;
+    pdf.AddContentPage(kInlineImage, "<< " + kNamedSpaces + " >>");
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+// A form that draws the picture, its resources naming the colour space.
+int AddInlineImageForm(rawpdf::RawPdf& pdf) {
+    return pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + kNamedSpaces + " >>",
+                         kInlineImage);
+}
+
+// A form of the page draws it.
+std::string InlineImageInAForm() {
+    rawpdf::RawPdf pdf;
+    const int form = AddInlineImageForm(pdf);
+    pdf.AddContentPage("/Fm0 Do", "<< /XObject << /Fm0 " + rawpdf::RawPdf::Ref(form) + " >> >>");
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+// An annotation's appearance draws it.
+std::string InlineImageInAnAppearance() {
+    rawpdf::RawPdf pdf;
+    const int appearance = AddInlineImageForm(pdf);
+    const int annotation = pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 200 200] /AP << /N " +
+                                   rawpdf::RawPdf::Ref(appearance) + " >> >>");
+    pdf.AddContentPage("", "<< >>", "0 0 200 200", "/Annots [" + rawpdf::RawPdf::Ref(annotation) + "]");
+    pdf.Add(kLoose);
+    return pdf.Bytes();
+}
+
+class InlineImageCompress : public CompressTest, public testing::WithParamInterface<InlineImageCase> {};
+
+TEST_P(InlineImageCompress, DrawsAsBefore) {
+    // MuPDF's cleaning gave the content new resources without the colour space: the picture no
+    // longer drew, and the written-file check refused the copy.
+    const std::wstring input = folder.File(L"inline.pdf");
+    WriteText(input, GetParam().file());
+    const Picture before = RenderPage(input, 0);
+    ASSERT_GT(CountShade(before, Shade::Red), 1000);
+    ASSERT_GT(CountShade(before, Shade::Green), 1000);
+    ASSERT_TRUE(PdfCompress(input, output));
+    EXPECT_TRUE(RenderPage(output, 0).rgb == before.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InlineImageCompress,
+                         testing::Values(InlineImageCase{"OnThePage", InlineImageOnThePage},
+                                         InlineImageCase{"InAForm", InlineImageInAForm},
+                                         InlineImageCase{"InAnAppearance", InlineImageInAnAppearance}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "app/text_util.h"
 #include "hostile_operations.h"
@@ -320,11 +322,14 @@ const RedrawnChain kRedrawnChains[] = {
     {"AppearanceFormsAtTheLimit", AppearanceForms, mu::kMaxContentNesting, false},
 };
 
-const WorkOperation kRedraws[] = {
-    kOperations[4],  // Rotate
-    kOperations[5],  // Crop
-    kOperations[6],  // Organize
-};
+std::vector<WorkOperation> Redraws() {
+    std::vector<WorkOperation> redraws;
+    for (const WorkOperation& operation : EveryOperation())
+        if (std::string_view(operation.name) == "Rotate" || std::string_view(operation.name) == "Crop" ||
+            std::string_view(operation.name) == "Organize")
+            redraws.push_back(operation);
+    return redraws;
+}
 
 class RedrawnChainNearTheLimit : public testing::TestWithParam<std::tuple<RedrawnChain, WorkOperation>> {};
 
@@ -347,7 +352,7 @@ TEST_P(RedrawnChainNearTheLimit, ComesOutWholeOrFailsWritingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChainsAndRedraws, RedrawnChainNearTheLimit,
-                         testing::Combine(testing::ValuesIn(kRedrawnChains), testing::ValuesIn(kRedraws)),
+                         testing::Combine(testing::ValuesIn(kRedrawnChains), testing::ValuesIn(Redraws())),
                          JoinedNames());
 
 }  // namespace

@@ -1,5 +1,6 @@
 // PDFs that open without a password but carry an owner's protection, as qpdf makes them in the
-// four usual methods, through every operation that saves: the output opens without a password,
+// four usual methods (two of them also with bytes before the header, which MuPDF repairs), through
+// every operation that saves: the output opens without a password,
 // qpdf finds nothing wrong in it, and its pages are the input's (apart from the operation's own
 // change). Compression keeps the protection, and the owner password still opens it as owner.
 
@@ -33,6 +34,9 @@ struct Protection {
     std::vector<std::string> qpdfArguments;  // between the input and the output
     const char* method;                      // as MuPDF names it
     int revision;
+    // Written before the header: MuPDF finds no object where the cross-reference table says and
+    // repairs the file as it opens it.
+    const char* leadingJunk = "";
 };
 
 void PrintTo(const Protection& row, std::ostream* os) { *os << row.name; }
@@ -42,6 +46,12 @@ const Protection kProtections[] = {
     {"Rc4Bits128", {"--allow-weak-crypto", "--encrypt", "", kOwnerPassword, "128", "--use-aes=n", "--"}, "RC4", 3},
     {"AesBits128", {"--encrypt", "", kOwnerPassword, "128", "--use-aes=y", "--"}, "AES", 4},
     {"AesBits256", {"--encrypt", "", kOwnerPassword, "256", "--"}, "AES", 6},
+    {"Rc4Bits128AfterJunk",
+     {"--allow-weak-crypto", "--encrypt", "", kOwnerPassword, "128", "--use-aes=n", "--"},
+     "RC4",
+     3,
+     "leading junk\n\n"},
+    {"AesBits256AfterJunk", {"--encrypt", "", kOwnerPassword, "256", "--"}, "AES", 6, "leading junk\n\n"},
 };
 
 // Two pages: a red square top left, a blue one bottom right and a word in a standard font on a
@@ -137,9 +147,12 @@ public:
         for (const Protection& protection : kProtections) {
             std::vector<std::string> arguments = {"qpdf", "--preserve-unreferenced", WideToUtf8(plain)};
             arguments.insert(arguments.end(), protection.qpdfArguments.begin(), protection.qpdfArguments.end());
-            arguments.push_back(WideToUtf8(fixtures.File(Utf8ToWide(protection.name) + L".pdf")));
+            const std::wstring file = fixtures.File(Utf8ToWide(protection.name) + L".pdf");
+            arguments.push_back(WideToUtf8(file));
             const ToolRun made = RunTool(arguments);
             ASSERT_EQ(made.exitCode, 0) << made.output;
+            if (*protection.leadingJunk != '\0')
+                WriteText(file, protection.leadingJunk + ReadBytes(file));
         }
         WritePng(fixtures.File(L"green.png"), 40, 40, 0x00FF00);
     }
