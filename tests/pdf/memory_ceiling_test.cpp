@@ -184,8 +184,10 @@ TEST(MemoryCeilingEdge, ABlockGrownUnderAnotherOperationStaysChargedToItsOwn) {
     const mu::MemoryCeilingForTest lowered(kSmallCeiling);
     void* block = nullptr;
     std::thread maker([&] {
-        MakeContext();
+        // The thread's context is charged to the operation: what the program holds outside
+        // operations (earlier tests' fonts in the store) may already pass the lowered ceiling.
         const mu::OperationMemory memory;
+        MakeContext();
         block = mu::Call(fz_malloc, size_t{100 * 1024});
     });
     maker.join();
