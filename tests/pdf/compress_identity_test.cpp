@@ -238,8 +238,9 @@ TEST_P(SharedAppearanceCompress, IsCleanedOnce) {
     const size_t cleanedOnce = AppearanceLength(oneOut, 0, "AP/N");
     for (int index : {0, kPages - 1}) {
         EXPECT_EQ(AppearanceLength(output, index, "AP/N"), cleanedOnce) << "page " << index + 1;
-        if (ownDown)
+        if (ownDown) {
             EXPECT_EQ(AppearanceLength(output, index, "AP/D"), cleanedOnce) << "page " << index + 1;
+        }
         EXPECT_TRUE(RenderPage(output, index, 0.5f).rgb == RenderPage(input, index, 0.5f).rgb) << "page " << index + 1;
     }
 }

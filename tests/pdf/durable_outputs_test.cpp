@@ -388,9 +388,10 @@ TEST_P(OutputCommit, ACloseThatFailsAfterAGoodSyncFailsTheCommit) {
     }
     recorded.failClose = false;
     ASSERT_FALSE(recorded.calls.empty());
-    if (GetParam().syncs)
+    if (GetParam().syncs) {
         EXPECT_EQ(recorded.calls.front().kind, Call::Sync) << "the sync came first, and did not fail\n"
                                                           << Describe(recorded.calls);
+    }
     EXPECT_TRUE(ListFolder(folder.Path()).empty()) << "nothing is left under any name";
 }
 

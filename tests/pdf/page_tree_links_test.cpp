@@ -118,10 +118,11 @@ TEST_P(WrittenPageTree, AWrongTreeIsNoResultOfASave) {
     const WrittenPdfExpectation expected = ExpectSamePages(mu::PdfView(saved));
     PendingFile file(folder.File(L"out.pdf"));
     mu::Call(fz_write_data, file.Output(), static_cast<const void*>(c.file.data()), c.file.size());
-    if (c.refusal != nullptr)
+    if (c.refusal != nullptr) {
         EXPECT_THROW(CheckWrittenPdf(file, expected), mu::Error);
-    else if (std::string(c.name) == "Sound")
+    } else if (std::string(c.name) == "Sound") {
         EXPECT_NO_THROW(CheckWrittenPdf(file, expected));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, WrittenPageTree, testing::ValuesIn(kTrees),
