@@ -20,8 +20,11 @@ enum class Walk { ContentAndPictures, ContentOnly, Nothing };
 
 Document OpenChecked(const std::string& utf8Path, const char* password, Walk walk) {
     Document document = Own(fz_open_document, utf8Path.c_str());
-    if (Call(fz_needs_password, document.get()) &&
-        !Call(fz_authenticate_password, document.get(), password))
+    // A password given is tried first: asking whether one is needed tries the empty one, and with
+    // AES-256 every try derives a key on purpose slowly.
+    const bool given = password != nullptr && *password != '\0';
+    if (!(given && Call(fz_authenticate_password, document.get(), password)) &&
+        Call(fz_needs_password, document.get()))
         throw Error(FZ_ERROR_GENERIC, "document is encrypted with a password");
     // A picture opened as a document is decoded whole when its page is drawn; a PDF's content
     // is followed as deep as it nests, and decoded as far as it reaches, as soon as a page loads
@@ -57,6 +60,10 @@ Document OpenDocumentWithoutContentWalk(const std::string& utf8Path, const char*
 }
 
 Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPath(path)); }
+
+Document OpenDocumentWithoutContentWalk(const std::wstring& path, const char* password) {
+    return OpenChecked(DocumentPath(path), password, Walk::Nothing);
+}
 
 Document OpenDocumentUndrawn(const std::wstring& path) {
     return OpenChecked(DocumentPath(path), "", Walk::ContentOnly);

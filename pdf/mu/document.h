@@ -25,6 +25,7 @@ Document OpenDocumentUndrawn(const std::wstring& path);
 // calls into MuPDF run no page's content, or that walks each page it runs first
 // (CheckPageDrawnContent), since the walk decodes every page's content.
 Document OpenDocumentWithoutContentWalk(const std::string& utf8Path, const char* password);
+Document OpenDocumentWithoutContentWalk(const std::wstring& path, const char* password = "");
 // Opens a document as it is, password or not: for the callers that check the password
 // themselves (fz_needs_password / fz_authenticate_password) before reading a page.
 Document OpenLockedDocument(const std::wstring& path);

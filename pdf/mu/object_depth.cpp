@@ -144,9 +144,14 @@ void AddAppearanceResources(pdf_obj* annotation, std::vector<pdf_obj*>& roots) {
 // more for a reference (a copy), or resolves it in the same frame (the marking).
 class ReferenceWalk {
 public:
-    ReferenceWalk(pdf_document* document, int limit, bool frameForReference)
-        : entered(static_cast<size_t>(std::max(0, Call(pdf_xref_len, document)))), limit(limit),
-          frameForReference(frameForReference) {}
+    // `entered`: the object numbers entered already, sized for the document (EnteredFor), kept
+    // up to date by the walk.
+    ReferenceWalk(std::vector<bool>& entered, int limit, bool frameForReference)
+        : entered(entered), limit(limit), frameForReference(frameForReference) {}
+
+    static std::vector<bool> EnteredFor(pdf_document* document) {
+        return std::vector<bool>(static_cast<size_t>(std::max(0, Call(pdf_xref_len, document))));
+    }
 
     // False once past the limit.
     bool From(pdf_obj* root) {
@@ -191,7 +196,7 @@ private:
             frames.push_back(Frame{value, 0, EntryCount(value), depth});
     }
 
-    std::vector<bool> entered;
+    std::vector<bool>& entered;
     std::vector<Frame> frames;
     int limit;
     bool frameForReference;
@@ -215,7 +220,8 @@ int PageResourceWalkDepth(pdf_obj* page, int limit) {
 }
 
 int SaveMarkDepth(pdf_document* document, int limit) {
-    ReferenceWalk walk(document, limit, false);
+    std::vector<bool> entered = ReferenceWalk::EnteredFor(document);
+    ReferenceWalk walk(entered, limit, false);
     walk.From(Call(pdf_trailer, document));
     return walk.Deepest();
 }
@@ -224,13 +230,19 @@ int GraftDepth(pdf_obj* object, int limit) {
     pdf_document* document = Call(pdf_get_bound_document, object);
     if (document == nullptr)
         return 1;  // a primitive: copied as it is
-    ReferenceWalk walk(document, limit, true);
+    std::vector<bool> entered = ReferenceWalk::EnteredFor(document);
+    ReferenceWalk walk(entered, limit, true);
     walk.From(object);
     return walk.Deepest();
 }
 
 void CheckPageLoadDepth(pdf_document* document, int index) {
-    if (checksOn && PageResourceWalkDepth(Call(pdf_lookup_page_obj, document, index)) > kMaxResourceWalkDepth)
+    if (checksOn)
+        CheckPageLoadDepth(Call(pdf_lookup_page_obj, document, index));
+}
+
+void CheckPageLoadDepth(pdf_obj* page) {
+    if (checksOn && PageResourceWalkDepth(page) > kMaxResourceWalkDepth)
         TooDeep("page resources");
 }
 
@@ -249,6 +261,23 @@ void CheckSaveDepth(pdf_document* document, const pdf_write_options& options) {
 
 void CheckGraftDepth(pdf_obj* object) {
     if (checksOn && GraftDepth(object) > kMaxGraftDepth)
+        TooDeep("copied objects");
+}
+
+void GraftDepthCheck::Check(pdf_obj* object) {
+    if (!checksOn)
+        return;
+    pdf_document* document = Call(pdf_get_bound_document, object);
+    if (document == nullptr)
+        return;
+    if (source == nullptr) {
+        source = document;
+        copied = ReferenceWalk::EnteredFor(document);
+    } else if (document != source) {
+        throw Error(FZ_ERROR_GENERIC, "objects of two documents checked as one copy");
+    }
+    ReferenceWalk walk(copied, kMaxGraftDepth, true);
+    if (!walk.From(object))
         TooDeep("copied objects");
 }
 

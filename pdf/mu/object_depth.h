@@ -13,6 +13,8 @@
 // the frames MuPDF's would stack; a file whose count passes the limit is refused as damaged. What a
 // walk here reads it loads as MuPDF's would; on any thread that may use the document.
 
+#include <vector>
+
 #include "pdf/mu/handles.h"
 
 namespace mu {
@@ -39,8 +41,23 @@ int GraftDepth(pdf_obj* object, int limit = kMaxGraftDepth);
 // limit: before loading page `index`, before saving with `options`, before copying `object` into
 // another document.
 void CheckPageLoadDepth(pdf_document* document, int index);
+// The same for the page dictionary `page`.
+void CheckPageLoadDepth(pdf_obj* page);
 void CheckSaveDepth(pdf_document* document, const pdf_write_options& options);
 void CheckGraftDepth(pdf_obj* object);
+
+// CheckGraftDepth for the objects of one source document copied through one graft map, each
+// copied after its check. MuPDF's copy stops at an object the map holds, so an object an earlier
+// check reached (and its copy then took) is not followed again: pages that share their fonts
+// have the fonts walked once. A copy that fails must end the use of the map and of this check.
+class GraftDepthCheck {
+public:
+    void Check(pdf_obj* object);
+
+private:
+    pdf_document* source = nullptr;
+    std::vector<bool> copied;  // by object number: reached by an earlier check
+};
 
 // For tests of what happens when a check misses: while it lives, the checks above pass every
 // document. Not for use while other threads work.

@@ -7,8 +7,9 @@
 bool PdfDecryptFile(const std::wstring& input, const std::wstring& output, const std::string& password) {
     return RunOperation("PdfDecryptFile", false, [&] {
         RefuseInputAsOutput(output, {input});
-        // Opened like every input once the password is given: nothing is read before the checks.
-        const mu::Document document = mu::OpenDocument(input, password.c_str());
+        // Objects are copied, no page's content is run: the written file's check walks the pages it
+        // runs.
+        const mu::Document document = mu::OpenDocumentWithoutContentWalk(input, password.c_str());
         const mu::PdfDocument pdf = mu::PdfView(document);
         pdf_write_options options = pdf_default_write_options;
         options.do_encrypt = PDF_ENCRYPT_NONE;

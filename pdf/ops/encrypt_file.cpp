@@ -24,7 +24,8 @@ bool PdfEncryptFile(const std::wstring& input, const std::wstring& output, const
         return false;
     return RunOperation("PdfEncryptFile", false, [&] {
         RefuseInputAsOutput(output, {input});
-        const mu::Document document = mu::OpenDocument(input);
+        // Objects are copied, no page's content is run: the written file's check walks the pages it runs.
+        const mu::Document document = mu::OpenDocumentWithoutContentWalk(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
         ScrubbedWriteOptions options;
         options.value.do_encrypt = PDF_ENCRYPT_AES_256;

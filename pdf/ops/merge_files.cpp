@@ -28,7 +28,8 @@ bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& i
         int total = 0;
         for (const std::wstring& input : inputs) {
             MergeInput source;
-            source.document = mu::OpenDocument(input);
+            // Pages are copied, not run: the written file's check walks the pages it runs.
+            source.document = mu::OpenDocumentWithoutContentWalk(input);
             source.pdf = mu::PdfView(source.document);
             source.pageCount = mu::CountPages(source.document);
             if (source.pageCount > INT_MAX - total)
@@ -44,11 +45,11 @@ bool PdfMergeFiles(ProgressCallback progress, const std::vector<std::wstring>& i
         PageAppender appender(merged);
         int written = 0;
         for (const MergeInput& source : sources) {
-            // One map per input: what its pages share is copied once.
-            const mu::GraftMap map = mu::Own(pdf_new_graft_map, merged.get());
+            // One copy per input: what its pages share is copied and checked once.
+            SourceCopy copy(merged);
             const IndexedPageTree index(source.pdf);
             for (int page = 0; page < source.pageCount; ++page) {
-                appender.Append(map, index, page);
+                appender.Append(copy, index, page);
                 ++written;
                 ReportProgress(progress, total, written);
             }

@@ -28,8 +28,8 @@ Start ReadStart(const std::string& utf8Path) {
 bool IsPasswordLocked(const std::string& utf8Path) noexcept {
     try {
         const mu::Document document = mu::Own(fz_open_document, utf8Path.c_str());
-        return mu::Call(fz_needs_password, document.get()) &&
-               !mu::Call(fz_authenticate_password, document.get(), "");
+        // Needing one means the empty password failed.
+        return mu::Call(fz_needs_password, document.get()) != 0;
     } catch (...) {
         return false;
     }

@@ -70,7 +70,9 @@ PageAppender::PageAppender(const mu::PdfDocument& target) : target(target.get())
         throw mu::Error(FZ_ERROR_GENERIC, "target is not a new empty document");
 }
 
-void PageAppender::Append(const mu::GraftMap& map, const IndexedPageTree& source, int index) {
+SourceCopy::SourceCopy(const mu::PdfDocument& target) : map(mu::Own(pdf_new_graft_map, target.get())) {}
+
+void PageAppender::Append(SourceCopy& copy, const IndexedPageTree& source, int index) {
     pdf_obj* sourcePage = source.Page(index);
     const mu::Object page = mu::Own(pdf_new_dict, target, 4);
     mu::Call(pdf_dict_put, page.get(), PDF_NAME(Type), PDF_NAME(Page));
@@ -78,9 +80,8 @@ void PageAppender::Append(const mu::GraftMap& map, const IndexedPageTree& source
         pdf_obj* value = mu::Call(pdf_dict_get_inheritable, sourcePage, key);
         if (value == nullptr)
             continue;
-        mu::CheckGraftDepth(value);
-        mu::Call(pdf_dict_put_drop, page.get(), key,
-                     mu::Call(pdf_graft_mapped_object, map.get(), value));
+        copy.depth.Check(value);
+        mu::Call(pdf_dict_put_drop, page.get(), key, mu::Call(pdf_graft_mapped_object, copy.map.get(), value));
     }
     mu::Call(pdf_dict_put, page.get(), PDF_NAME(Parent), pages);
     const mu::Object reference = mu::Own(pdf_add_object, target, page.get());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/mu/handles.h"
+#include "pdf/mu/object_depth.h"
 
 // The page objects of a document in page order, found in one walk of its page tree. A tree
 // MuPDF reads differently (damaged, cyclic, deeper than any real one) is not indexed: lookups
@@ -23,6 +24,14 @@ private:
     std::vector<pdf_obj*> pages;  // empty when the tree was not indexed
 };
 
+// What copying the pages of one source into a target keeps: one graft map, so that what the
+// pages share is copied once, and what the copies reached, so that it is checked once.
+struct SourceCopy {
+    explicit SourceCopy(const mu::PdfDocument& target);
+    mu::GraftMap map;
+    mu::GraftDepthCheck depth;
+};
+
 // Appends copies of source pages to a document made by pdf_create_document (its page tree is
 // the root's flat /Kids list). Objects the copied pages share through one `map` are copied
 // once. Page dictionaries come out as MuPDF's graft makes them: the same keys, inherited
@@ -30,8 +39,9 @@ private:
 class PageAppender {
 public:
     explicit PageAppender(const mu::PdfDocument& target);
-    // Copies page `index` (0-based) of `source` through `map` to the end of the target.
-    void Append(const mu::GraftMap& map, const IndexedPageTree& source, int index);
+    // Copies page `index` (0-based) of `source` through `copy` (made for the target, used for
+    // this source alone) to the end of the target.
+    void Append(SourceCopy& copy, const IndexedPageTree& source, int index);
 
 private:
     pdf_document* target;

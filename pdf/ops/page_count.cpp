@@ -32,7 +32,8 @@ void SetPdfOpenFailureNotifier(PdfOpenFailureNotifier notifier) {
 
 int PdfGetPageCount(const std::wstring& path) {
     const int count = RunOperation("PdfGetPageCount", -1, [&] {
-        const mu::Document document = mu::OpenDocument(path);
+        // Counting reads the page tree alone: what the pages draw is checked by whatever runs them.
+        const mu::Document document = mu::OpenDocumentWithoutContentWalk(path);
         return mu::CountPages(document);
     });
     if (count > 0)

@@ -182,11 +182,6 @@ void PendingFile::ExpectOwnFile() const {
                                 "temporary output was replaced");
 }
 
-void PendingFile::CloseFinished() {
-    FinishWriting();
-    SyncData();
-}
-
 void PendingFile::SyncData() {
     if (fd < 0)
         return;
@@ -228,13 +223,25 @@ std::wstring PendingFile::CommitAsNew() {
     mu::RefuseIfCeilingReached();
     SetOutputMode(nullptr);
     SyncData();
+    std::wstring name = TakeFreeName();
+    if (!SyncFolderEntry(folder, WideToUtf8(name)))
+        ThrowErrno("cannot sync the output's folder");
+    return name;
+}
+
+std::wstring PendingFile::MoveAsNew() {
+    if (fd >= 0)
+        throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output not closed");
+    // Held closed while the other files were written: still ours under its name?
+    ExpectOwnFile();
+    return TakeFreeName();
+}
+
+std::wstring PendingFile::TakeFreeName() {
     for (unsigned n = 0; n < kFreeNameAttempts; ++n) {
         std::wstring name = n == 0 ? target : NumberedPath(target, n);
-        const std::string named = WideToUtf8(name);
-        if (RenameAtWithoutReplacing(folder, tempName, named)) {
+        if (RenameAtWithoutReplacing(folder, tempName, WideToUtf8(name))) {
             committed = true;
-            if (!SyncFolderEntry(folder, named))
-                ThrowErrno("cannot sync the output's folder");
             return name;
         }
         if (errno != EEXIST)
@@ -306,6 +313,17 @@ mu::Document PendingFile::OpenWritten(const char* password) {
     // not walked here: the check runs a few of its pages and walks those first (PageRunErrors).
     const std::string own = "/proc/self/fd/" + std::to_string(fd);
     return mu::OpenDocumentWithoutContentWalk(own, password != nullptr ? password : "");
+}
+
+void SyncFileSystemOf(const std::wstring& folder) {
+    const int fd = ::open(WideToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno("cannot open the output folder");
+    const bool synced = CurrentFileCalls().SyncFileSystem(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        throw std::system_error(error, std::generic_category(), "cannot write the outputs to the disk");
 }
 
 void CheckWrittenPdf(PendingFile& file, const WrittenPdfExpectation& expected, const char* password) {

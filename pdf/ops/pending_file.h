@@ -71,15 +71,14 @@ public:
     // (std::errc::file_exists when the name is taken) otherwise. The folder's entry is left to
     // the caller to sync (see SyncFolderEntry), once for many files.
     void MoveWithoutReplacing();
+    // As MoveWithoutReplacing, to the next free name as CommitAsNew does when the target's is
+    // taken. Returns the name used.
+    std::wstring MoveAsNew();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
     // by name), to check what was written; with `password` when one is given. Its content is not
     // walked (OpenDocumentWithoutContentWalk): the check walks the pages it runs. Throws
     // mu::Error.
     mu::Document OpenWritten(const char* password = nullptr);
-
-    // Finishes writing, syncs the file's data and gives the descriptor back early, for callers
-    // that hold many files until they commit them together. Throws std::system_error.
-    void CloseFinished();
 
     // Who the temporary file is, and after a commit the output.
     FileIdentity Identity() const { return identity; }
@@ -94,6 +93,9 @@ private:
     void MoveOver(bool durable);
     // Syncs and closes the temporary file (once).
     void SyncData();
+    // Renames the temporary file to the target's name or the next free one, replacing nothing;
+    // returns the name used.
+    std::wstring TakeFreeName();
 
     // Names are relative to `folder` (AT_FDCWD for a PendingFile made from a path).
     int folder;
@@ -107,6 +109,11 @@ private:
     mu::Output output;
     bool committed = false;
 };
+
+// Brings the data of the files closed by PendingFile::CloseUnsynced in `folder` to the disk
+// together: one flush of its file system, where a sync of each costs a device flush each. Throws
+// std::system_error.
+void SyncFileSystemOf(const std::wstring& folder);
 
 // Throws mu::Error unless the finished temporary PDF of `file` opens (with `password` when it is
 // encrypted anew, else without one) and passes CheckWrittenDocument. Re-saving an encrypted input

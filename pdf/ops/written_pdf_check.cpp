@@ -176,8 +176,10 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     // reference to every page loaded while it is held in 1.21. Narrowed first, so that finding
     // each page costs a few steps rather than one for every page before it.
     NarrowPageTree(pdf);
+    // The tree links up, so the pages it lists are the pages MuPDF finds: each is checked as it
+    // is listed, rather than looked up a second time by its number.
+    mu::VisitPageTree(pdf, [](pdf_obj*, bool) {}, [](pdf_obj* page) { mu::CheckPageLoadDepth(page); });
     for (int index = 0; index < tree.pages; ++index) {
-        mu::CheckPageLoadDepth(pdf, index);
         try {
             mu::RefuseOversizedPage(mu::Own(fz_load_page, written.get(), index).get());
         } catch (const mu::Error& error) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <string_view>
 
 #include "hostile_operations.h"
 #include "operation_suites.h"
@@ -178,12 +179,23 @@ const ContentCase kDrawnContents[] = {
      [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
-// Every operation that reads a PDF: those that save one, pages to images and image export.
-std::vector<OperationCase> EveryOperation() {
+// The operations that copy pages without running their content: the written file's check runs
+// a few of them.
+bool CopiesPagesAsTheyAre(const OperationCase& row) {
+    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt"})
+        if (name == row.name)
+            return true;
+    return false;
+}
+
+// Every operation that reads a PDF, those that copy pages as they are left out or kept alone:
+// those that save one, pages to images and image export.
+std::vector<OperationCase> EveryOperation(bool copying) {
     std::vector<OperationCase> rows = SavingAndDrawingOperations();
-    rows.insert(rows.end() - 2, {"ExportImages", [](auto& in, auto& folder) {
-                                     return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
-                                 }});
+    rows.push_back({"ExportImages", [](auto& in, auto& folder) {
+                        return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
+                    }});
+    std::erase_if(rows, [copying](const OperationCase& row) { return CopiesPagesAsTheyAre(row) != copying; });
     return rows;
 }
 
@@ -198,7 +210,60 @@ TEST_P(DrawnContentOverBudget, FailsQuicklyWithNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentOverBudget,
-                         testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation())),
+                         testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation(false))),
+                         JoinedNames());
+
+// Whether every page of the PDF at `path` draws within the page budget, as a run of it is walked.
+bool EachPageWithinBudget(const std::wstring& path) {
+    const mu::Document document = mu::OpenDocumentWithoutContentWalk(path);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    const int pages = mu::CountPages(document);
+    for (int page = 0; page < pages; ++page) {
+        try {
+            mu::CheckPageDrawnContent(mu::Call(pdf_lookup_page_obj, pdf.get(), page));
+        } catch (const mu::Error&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class DrawnContentCopied : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
+
+// Copying pages runs none of them but the few the written file's check runs, so what the document
+// draws as a whole costs nothing: pages that each draw within the budget are copied, and a
+// copied page over it (the check runs it) fails the operation with nothing written.
+TEST_P(DrawnContentCopied, CopiesPagesWithinTheBudgetAndNoPageOverIt) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, std::get<0>(GetParam()).file());
+    const std::vector<std::wstring> before = folder.List();
+    bool succeeded = false;
+    const CallCost cost = MeasureCall([&] { succeeded = std::get<1>(GetParam()).run(input, folder); });
+    ExpectWithinBounds(cost);
+    if (EachPageWithinBudget(input)) {
+        EXPECT_TRUE(succeeded) << "a copy pays for no page it does not run";
+    }
+    if (!succeeded) {
+        EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
+        return;
+    }
+    for (const std::wstring& name : folder.List()) {
+        if (name == L"content.pdf")
+            continue;
+        SCOPED_TRACE(WideToUtf8(name));
+        // Encrypted with "pw" by the encryption row; the page budget is read as the check reads it.
+        const mu::Document written = mu::OpenDocumentWithoutContentWalk(folder.File(name), "pw");
+        const mu::PdfDocument pdf = mu::PdfView(written);
+        const int pages = mu::CountPages(written);
+        EXPECT_GT(pages, 0);
+        for (int page = 0; page < pages; ++page)
+            EXPECT_NO_THROW(mu::CheckPageDrawnContent(mu::Call(pdf_lookup_page_obj, pdf.get(), page)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentCopied,
+                         testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation(true))),
                          JoinedNames());
 
 // A page that draws the first of `members` forms of `megabytes` MB each, which draw each other in

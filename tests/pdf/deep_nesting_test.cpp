@@ -173,7 +173,8 @@ struct Chain {
     const char* name;
     std::function<std::string(int)> file;
     int links;
-    bool mustWork;  // as deep as real documents nest
+    bool mustWork;              // as deep as real documents nest
+    bool inAnnotation = false;  // drawn by an annotation's appearance, not by the page's content
 };
 
 const Chain kChains[] = {
@@ -188,7 +189,7 @@ const Chain kChains[] = {
     {"TilingPatterns400", TilingPatterns, 400, false},
     {"Type3Glyphs400", Type3Glyphs, 400, false},
     {"SoftMaskGroups400", SoftMaskGroups, 400, false},
-    {"AppearanceForms400", AppearanceForms, 400, false},
+    {"AppearanceForms400", AppearanceForms, 400, false, true},
 };
 
 void PrintTo(const Chain& row, std::ostream* os) { *os << row.name; }
@@ -217,10 +218,17 @@ TEST_P(FormChain, GivesACorrectOutputOrFailsWritingNothing) {
     }
     for (const std::wstring& output : *outputs) {
         SCOPED_TRACE(WideToUtf8(output));
-        // The last form's blue square is drawn: every level was followed.
         const Picture picture = FirstPicture(output, operation.password);
-        EXPECT_GT(CountShade(picture, Shade::Blue), 500);
         EXPECT_GT(CountShade(picture, Shade::Red), 500);
+        // Merging and splitting copy a page without its annotations, as MuPDF's copy of a page
+        // does (they run no content, so the chain is never followed).
+        const std::string name = operation.name;
+        if (chain.inAnnotation && (name == "Merge" || name == "Split")) {
+            EXPECT_EQ(CountShade(picture, Shade::Blue), 0);
+            continue;
+        }
+        // The last form's blue square is drawn: every level was followed.
+        EXPECT_GT(CountShade(picture, Shade::Blue), 500);
     }
 }
 

@@ -258,6 +258,34 @@ protected:
     TempFolder folder;
 };
 
+// The files written into `written` (a folder) reach the disk in one flush of the file system,
+// after every one is closed and before the first takes its name; the folder's entries are synced
+// once, after the last.
+void ExpectOneFlushBeforeAnyIsNamed(const std::vector<Call>& calls, const std::string& written, size_t files) {
+    const std::string log = Describe(calls);
+    std::vector<size_t> flushes, closes, renames, folderSyncs;
+    for (size_t at = 0; at < calls.size(); ++at) {
+        const Call& call = calls[at];
+        if (call.kind == Call::SyncFileSystem)
+            flushes.push_back(at);
+        else if (call.kind == Call::Close && Parent(call.path) == written)
+            closes.push_back(at);
+        else if (call.kind == Call::Rename)
+            renames.push_back(at);
+        else if (call.kind == Call::Sync && call.path == written)
+            folderSyncs.push_back(at);
+        else if (call.kind == Call::Sync)
+            ADD_FAILURE() << "a sync of its own for " << call.path << "\n" << log;
+    }
+    ASSERT_EQ(flushes.size(), 1u) << log;
+    ASSERT_EQ(closes.size(), files) << log;
+    ASSERT_EQ(renames.size(), files) << log;
+    ASSERT_EQ(folderSyncs.size(), 1u) << log;
+    EXPECT_LT(closes.back(), flushes.front()) << log;
+    EXPECT_LT(flushes.front(), renames.front()) << log;
+    EXPECT_LT(renames.back(), folderSyncs.front()) << log;
+}
+
 TEST_P(ExportFlush, PicturesReachTheDiskInOneFlushBeforeAnyIsNamed) {
     const std::wstring input = folder.File(L"input.pdf");
     WritePicturePages(input, 3);
@@ -265,31 +293,21 @@ TEST_P(ExportFlush, PicturesReachTheDiskInOneFlushBeforeAnyIsNamed) {
     const ExportResult result = GetParam().run(input, folder.File(L"out"));
     ASSERT_EQ(result.status, ExportStatus::Written);
     ASSERT_EQ(result.files, 3);
-    const std::vector<Call>& calls = recorded.calls;
-    const std::string log = Describe(calls);
-    const std::string exported = WideToUtf8(result.folder);
+    ExpectOneFlushBeforeAnyIsNamed(recorded.calls, WideToUtf8(result.folder), 3);
+}
 
-    std::vector<size_t> flushes, closes, renames, folderSyncs;
-    for (size_t at = 0; at < calls.size(); ++at) {
-        const Call& call = calls[at];
-        if (call.kind == Call::SyncFileSystem)
-            flushes.push_back(at);
-        else if (call.kind == Call::Close && Parent(call.path) == exported)
-            closes.push_back(at);
-        else if (call.kind == Call::Rename)
-            renames.push_back(at);
-        else if (call.kind == Call::Sync && call.path == exported)
-            folderSyncs.push_back(at);
-        else if (call.kind == Call::Sync)
-            ADD_FAILURE() << "a sync of its own for " << call.path << "\n" << log;
-    }
-    ASSERT_EQ(flushes.size(), 1u) << log;
-    ASSERT_EQ(closes.size(), 3u) << log;
-    ASSERT_EQ(renames.size(), 3u) << log;
-    ASSERT_EQ(folderSyncs.size(), 1u) << log;
-    EXPECT_LT(closes.back(), flushes.front()) << log;
-    EXPECT_LT(flushes.front(), renames.front()) << log;
-    EXPECT_LT(renames.back(), folderSyncs.front()) << log;
+// The same for the documents of a split, which take their names together.
+TEST(SplitFlush, DocumentsReachTheDiskInOneFlushBeforeAnyIsNamed) {
+    TempFolder folder;
+    const std::wstring input = folder.File(L"input.pdf");
+    WritePicturePages(input, 3);
+    const std::wstring out = folder.File(L"out");
+    fs::create_directory(WideToUtf8(out));
+    RecordedCalls recorded;
+    std::vector<std::wstring> written;
+    ASSERT_TRUE(PdfSplitFile(input, SplitGroups{{1, 3, true}}, out, written));
+    ASSERT_EQ(written.size(), 3u);
+    ExpectOneFlushBeforeAnyIsNamed(recorded.calls, WideToUtf8(out), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, ExportFlush, testing::ValuesIn(kExports),

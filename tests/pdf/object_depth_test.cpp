@@ -244,5 +244,33 @@ TEST(ObjectDepth, CopiesToTheLimitAndRefusesPastIt) {
                  mu::Error);
 }
 
-}  // namespace
+// A copy through one map stops at what the map has taken already, so a chain that leads into a
+// chain copied before counts only its own links; another map has taken nothing.
+TEST(ObjectDepth, CopiesThroughOneMapCountOnlyWhatTheMapHasNotTaken) {
+    const int first = mu::kMaxGraftDepth / 2 - 20;  // its own 160 frames
+    const int second = 60;                          // 120 frames alone, 280 into the first
+    std::vector<std::string> objects = NextChain(first);
+    for (int k = 1; k <= second; ++k)
+        objects.push_back("<< /Next " + Ref(k == second ? 5 : 5 + first + k) + " >>");
+    TempFolder folder;
+    const std::wstring path = folder.File(L"chains.pdf");
+    WriteText(path, RedSquarePage("<< >>", "/PieceInfo 5 0 R", "/Extra " + Ref(5 + first), objects));
+    const mu::Document document = mu::OpenDocument(path);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    pdf_obj* firstChain = mu::Call(pdf_dict_gets, mu::Call(pdf_lookup_page_obj, pdf.get(), 0), "PieceInfo");
+    pdf_obj* secondChain = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, pdf.get()), "Root/Extra");
+    EXPECT_THROW(mu::CheckGraftDepth(secondChain), mu::Error) << "alone, it leads through both";
 
+    const mu::PdfDocument target = mu::Own(pdf_create_document);
+    const mu::GraftMap map = mu::Own(pdf_new_graft_map, target.get());
+    mu::GraftDepthCheck check;
+    ASSERT_NO_THROW(check.Check(firstChain));
+    mu::Own(pdf_graft_mapped_object, map.get(), firstChain);
+    EXPECT_NO_THROW(check.Check(secondChain));
+    EXPECT_NO_THROW(mu::Own(pdf_graft_mapped_object, map.get(), secondChain)) << "MuPDF copies it as counted";
+
+    mu::GraftDepthCheck another;
+    EXPECT_THROW(another.Check(secondChain), mu::Error);
+}
+
+}  // namespace

@@ -52,15 +52,15 @@ std::string Copy(Way way, const std::vector<std::wstring>& sources, const std::v
     for (const std::wstring& path : sources) {
         const mu::Document document = mu::OpenDocument(path);
         const mu::PdfDocument source = mu::PdfView(document);
-        const mu::GraftMap map = mu::Own(pdf_new_graft_map, target.get());
+        SourceCopy copy(target);
         std::optional<IndexedPageTree> index;
         if (way == Way::Append)
             index.emplace(source);
         for (int page : pages) {
             if (way == Way::Graft)
-                mu::Call(pdf_graft_mapped_page, map.get(), written, source.get(), page);
+                mu::Call(pdf_graft_mapped_page, copy.map.get(), written, source.get(), page);
             else
-                appender->Append(map, *index, page);
+                appender->Append(copy, *index, page);
             ++written;
         }
     }
