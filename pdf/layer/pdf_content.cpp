@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "pdf/mu/content_budget.h"
 #include "pdf/mu/lex_buffer.h"
 
 namespace {
@@ -73,8 +74,10 @@ pdf_obj* AddContentString(pdf_page* page, const std::string& text, bool overlay)
 QBalance CountQBalance(pdf_document* document, pdf_obj* contents) {
     if (contents == nullptr)
         return {};
-    const mu::Stream stream = mu::Own(pdf_open_contents_stream, document, contents);
-    return CountQBalance(stream);
+    const mu::PageContentWithin content(document, contents);
+    const QBalance balance = CountQBalance(content.Get());
+    content.ThrowIfOverBudget();
+    return balance;
 }
 
 QBalance CountQBalance(const mu::Buffer& content) {

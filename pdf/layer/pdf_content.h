@@ -29,6 +29,7 @@ struct QBalance {
     // Balanced and leaving nothing set: what follows starts from the state it started from.
     bool Closed() const { return prepend == 0 && append == 0 && !loose; }
 };
+// Read within the page content budget (mu::PageContentWithin): throws mu::Error past it.
 QBalance CountQBalance(pdf_document* document, pdf_obj* contents);
 // The same for a content in a buffer, or read from a stream up to its end.
 QBalance CountQBalance(const mu::Buffer& content);

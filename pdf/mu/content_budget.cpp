@@ -38,7 +38,58 @@ std::vector<pdf_obj*> ContentStreams(pdf_obj* page) {
     return streams;
 }
 
+// A stream that passes on what `inner` decodes while the budget lasts. MuPDF takes an error
+// thrown while a stream reads for its end, so the end past the budget is told by `over`.
+struct Within {
+    fz_stream* inner;
+    size_t left;
+    bool over;
+    unsigned char chunk[kChunkBytes];
+};
+
+int NextWithin(fz_context* ctx, fz_stream* stream, size_t) {
+    auto* within = static_cast<Within*>(stream->state);
+    if (within->over)
+        return EOF;
+    const size_t length = fz_read(ctx, within->inner, within->chunk, sizeof within->chunk);
+    if (length == 0)
+        return EOF;
+    if (length > within->left) {
+        within->over = true;
+        return EOF;
+    }
+    within->left -= length;
+    stream->rp = within->chunk;
+    stream->wp = within->chunk + length;
+    stream->pos += static_cast<int64_t>(length);
+    return *stream->rp++;
+}
+
+void DropWithin(fz_context* ctx, void* state) {
+    auto* within = static_cast<Within*>(state);
+    fz_drop_stream(ctx, within->inner);
+    fz_free(ctx, within);
+}
+
+// Takes a reference to `inner`; fz_new_stream drops the state itself when it fails.
+fz_stream* NewStreamWithin(fz_context* ctx, fz_stream* inner, size_t budget) {
+    auto* within = static_cast<Within*>(fz_calloc(ctx, 1, sizeof(Within)));
+    within->inner = fz_keep_stream(ctx, inner);
+    within->left = budget;
+    return fz_new_stream(ctx, within, NextWithin, DropWithin);
+}
+
 }  // namespace
+
+PageContentWithin::PageContentWithin(pdf_document* document, pdf_obj* contents) {
+    const Stream inner = Own(pdf_open_contents_stream, document, contents);
+    stream = Own(NewStreamWithin, inner.get(), kPageContentBudget);
+}
+
+void PageContentWithin::ThrowIfOverBudget() const {
+    if (static_cast<const Within*>(stream.get()->state)->over)
+        ThrowPageContentOverBudget();
+}
 
 void ThrowPageContentOverBudget() {
     throw Error(FZ_ERROR_GENERIC, "page content decodes to more than its budget: damaged page");

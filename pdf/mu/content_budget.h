@@ -28,6 +28,21 @@ constexpr size_t kDocumentContentBudget = size_t{2} << 30;
 // Throws mu::Error when the data goes past it, having read no more than the budget and a chunk.
 Buffer LoadContentWithin(pdf_obj* stream, size_t& budget);
 
+// A page's content (its /Contents: a stream, or an array of streams read as one) opened as MuPDF
+// opens it to run the page, with what it decodes taken from kPageContentBudget: for a caller
+// that reads the content for a purpose of its own, so that it is decoded once. Past the budget
+// the stream ends, having read no more than the budget and a chunk; ThrowIfOverBudget then
+// throws what CheckPageContent would have.
+class PageContentWithin {
+public:
+    PageContentWithin(pdf_document* document, pdf_obj* contents);
+    const Stream& Get() const { return stream; }
+    void ThrowIfOverBudget() const;
+
+private:
+    Stream stream;
+};
+
 // Throws mu::Error when the content streams of the page dictionary `page` decode to more than
 // kPageContentBudget. The data is read a chunk at a time and let go.
 void CheckPageContent(pdf_obj* page);

@@ -8,7 +8,6 @@
 #include "pdf/layer/font_registry.h"
 #include "pdf/layer/pdf_doc_tools.h"
 #include "pdf/layer/pdf_page_tools.h"
-#include "pdf/mu/content_budget.h"
 #include "pdf/mu/document.h"
 #include "pdf/ops/honest_page_tree.h"
 #include "pdf/ops/operation_guard.h"
@@ -61,8 +60,7 @@ void NumberPage(PdfDocTools& tools, int index, int count, const PageNumberPositi
     const PageNumberPoint shown =
         KeepOnPage(PlacePageNumber(position, width, height, textWidth, marginX, marginY), width, height, textWidth);
 
-    mu::CheckPageContent(page.Object());  // read whole to balance its q and Q
-    page.WrapContents();
+    page.WrapContents();  // reads the content whole, within its budget, to balance its q and Q
     // Shown coordinates: the text builder takes them into the page's PDF space, turn and crop
     // box included, so the number reads upright where the user sees the page.
     page.InsertText(static_cast<float>(shown.x), static_cast<float>(shown.y), text, kFontSize, 0, fontName, L"",
@@ -76,7 +74,9 @@ bool PdfAddPageNumbers(const std::wstring& input, const std::wstring& output, co
                        const PageNumberFormat* format, int marginX, int marginY, const std::string& fontName) {
     return RunOperation("PdfAddPageNumbers", false, [&] {
         RefuseInputAsOutput(output, {input});
-        const mu::Document document = mu::OpenDocument(input);
+        // No page's content is run: each is read within its budget to balance its q and Q, and
+        // the written file's check walks the pages it runs.
+        const mu::Document document = mu::OpenDocumentWithoutContentWalk(input);
         const mu::PdfDocument pdf = mu::PdfView(document);
         // Numbers go on the pages readers show: one whose object is unreadable becomes a blank
         // page first, a page object the tree lists again becomes a page of its own (numbering one

@@ -179,23 +179,23 @@ const ContentCase kDrawnContents[] = {
      [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
-// The operations that copy pages without running their content: the written file's check runs
-// a few of them.
-bool CopiesPagesAsTheyAre(const OperationCase& row) {
-    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt"})
+// The operations that run no page's content (they copy pages, or add to them): the written
+// file's check runs a few pages.
+bool RunsNoPageContent(const OperationCase& row) {
+    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt", "PageNumbers"})
         if (name == row.name)
             return true;
     return false;
 }
 
-// Every operation that reads a PDF, those that copy pages as they are left out or kept alone:
+// Every operation that reads a PDF, those that run no page's content left out or kept alone:
 // those that save one, pages to images and image export.
-std::vector<OperationCase> EveryOperation(bool copying) {
+std::vector<OperationCase> EveryOperation(bool runningNone) {
     std::vector<OperationCase> rows = SavingAndDrawingOperations();
     rows.push_back({"ExportImages", [](auto& in, auto& folder) {
                         return PdfExportImages(in, folder.Path()).status != ExportStatus::Failed;
                     }});
-    std::erase_if(rows, [copying](const OperationCase& row) { return CopiesPagesAsTheyAre(row) != copying; });
+    std::erase_if(rows, [runningNone](const OperationCase& row) { return RunsNoPageContent(row) != runningNone; });
     return rows;
 }
 
@@ -228,12 +228,13 @@ bool EachPageWithinBudget(const std::wstring& path) {
     return true;
 }
 
-class DrawnContentCopied : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
+class DrawnContentOfPagesNotRun : public testing::TestWithParam<std::tuple<ContentCase, OperationCase>> {};
 
-// Copying pages runs none of them but the few the written file's check runs, so what the document
-// draws as a whole costs nothing: pages that each draw within the budget are copied, and a
-// copied page over it (the check runs it) fails the operation with nothing written.
-TEST_P(DrawnContentCopied, CopiesPagesWithinTheBudgetAndNoPageOverIt) {
+// An operation that runs no page's content runs none but the few the written file's check runs,
+// so what the document draws as a whole costs nothing: pages that each draw within the budget
+// are written, and a written page over it (the check runs it) fails the operation with nothing
+// written.
+TEST_P(DrawnContentOfPagesNotRun, WritesPagesWithinTheBudgetAndNoPageOverIt) {
     TempFolder folder;
     const std::wstring input = folder.File(L"content.pdf");
     WriteText(input, std::get<0>(GetParam()).file());
@@ -242,7 +243,7 @@ TEST_P(DrawnContentCopied, CopiesPagesWithinTheBudgetAndNoPageOverIt) {
     const CallCost cost = MeasureCall([&] { succeeded = std::get<1>(GetParam()).run(input, folder); });
     ExpectWithinBounds(cost);
     if (EachPageWithinBudget(input)) {
-        EXPECT_TRUE(succeeded) << "a copy pays for no page it does not run";
+        EXPECT_TRUE(succeeded) << "no page that is not run is paid for";
     }
     if (!succeeded) {
         EXPECT_EQ(folder.List(), before) << "nothing written, nothing left behind";
@@ -262,7 +263,7 @@ TEST_P(DrawnContentCopied, CopiesPagesWithinTheBudgetAndNoPageOverIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentCopied,
+INSTANTIATE_TEST_SUITE_P(Cases, DrawnContentOfPagesNotRun,
                          testing::Combine(testing::ValuesIn(kDrawnContents), testing::ValuesIn(EveryOperation(true))),
                          JoinedNames());
 
@@ -365,6 +366,53 @@ TEST(DrawnContentWithinBudget, AnInlineImageWithinThePictureBudgetDraws) {
     EXPECT_TRUE(PdfRotatePages(input, folder.File(L"out.pdf"), 1));
     EXPECT_EQ(PageCount(folder.File(L"out.pdf")), 1);
 }
+
+// A page's content read as one stream for a purpose of its own (balancing its q and Q) is read
+// within the same budget: past it the stream ends early and the reader is told.
+struct StreamedContentCase {
+    const char* name;
+    std::function<std::string()> file;
+    size_t decoded;  // what the content decodes to whole
+};
+
+void PrintTo(const StreamedContentCase& row, std::ostream* os) { *os << row.name; }
+
+const StreamedContentCase kStreamedContents[] = {
+    {"OneMegabyteStreamNamed300Times", [] { return PageNamingOneStream(DeflatedBlankContent(kMiB), 300); }, 300 * kMiB},
+    {"OneStreamInflatingTo300Megabytes", [] { return PageNamingOneStream(DeflatedBlankContent(300 * kMiB), 1); },
+     300 * kMiB},
+    {"OneMegabyteStreamNamed64Times", [] { return PageNamingOneStream(DeflatedBlankContent(kMiB), 64); }, 64 * kMiB},
+};
+
+class StreamedContent : public testing::TestWithParam<StreamedContentCase> {};
+
+TEST_P(StreamedContent, IsReadWithinThePageBudget) {
+    const StreamedContentCase& row = GetParam();
+    TempFolder folder;
+    const std::wstring input = folder.File(L"content.pdf");
+    WriteText(input, row.file());
+    const mu::Document document = mu::OpenDocumentWithoutContentWalk(input);
+    const mu::PdfDocument pdf = mu::PdfView(document);
+    pdf_obj* page = mu::Call(pdf_lookup_page_obj, pdf.get(), 0);
+    const mu::PageContentWithin content(pdf.get(), mu::Call(pdf_dict_get, page, PDF_NAME(Contents)));
+    size_t read = 0;
+    std::string chunk(1 << 16, '\0');
+    while (const size_t length = mu::Call(fz_read, content.Get().get(),
+                                          reinterpret_cast<unsigned char*>(chunk.data()), chunk.size()))
+        read += length;
+    const bool over = row.decoded > mu::kPageContentBudget;
+    if (over) {
+        EXPECT_LE(read, mu::kPageContentBudget);
+        EXPECT_THROW(content.ThrowIfOverBudget(), mu::Error);
+    } else {
+        // Streams of an array are read with a separator between them.
+        EXPECT_GE(read, row.decoded);
+        EXPECT_NO_THROW(content.ThrowIfOverBudget());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamedContent, testing::ValuesIn(kStreamedContents),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContentWithinBudget, IsReadWhole) {
     // A page of 64 MB of content, under the budget, still draws.
