@@ -95,7 +95,9 @@ bool PdfMergeToOnePage(const std::vector<std::wstring>& inputs, const std::wstri
             SheetInput source;
             source.path = path;
             if (IsPdfFile(path)) {
-                const mu::Document opened = mu::OpenDocument(path);
+                // Pages are placed as they are, not run: the written file's check walks the
+                // sheets it runs.
+                const mu::Document opened = mu::OpenDocumentWithoutContentWalk(path);
                 source.pageCount = mu::CountPages(opened);
                 NarrowPageTreeToRead(opened);
                 source.pdf = mu::PdfView(opened);

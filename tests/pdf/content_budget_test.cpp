@@ -179,10 +179,10 @@ const ContentCase kDrawnContents[] = {
      [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
-// The operations that run no page's content (they copy pages, or add to them): the written
-// file's check runs a few pages.
+// The operations that run no page's content (they copy pages, add to them or place them on
+// sheets): the written file's check runs a few pages.
 bool RunsNoPageContent(const OperationCase& row) {
-    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt", "PageNumbers"})
+    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt", "PageNumbers", "SeveralPerSheet"})
         if (name == row.name)
             return true;
     return false;
@@ -242,7 +242,9 @@ TEST_P(DrawnContentOfPagesNotRun, WritesPagesWithinTheBudgetAndNoPageOverIt) {
     bool succeeded = false;
     const CallCost cost = MeasureCall([&] { succeeded = std::get<1>(GetParam()).run(input, folder); });
     ExpectWithinBounds(cost);
-    if (EachPageWithinBudget(input)) {
+    // Sheets draw several pages each, so only a page written on its own keeps within the budget
+    // of its page.
+    if (EachPageWithinBudget(input) && std::string_view(std::get<1>(GetParam()).name) != "SeveralPerSheet") {
         EXPECT_TRUE(succeeded) << "no page that is not run is paid for";
     }
     if (!succeeded) {
