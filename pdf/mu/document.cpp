@@ -15,8 +15,8 @@ namespace mu {
 
 namespace {
 
-// How much of what the pages draw an open follows.
-enum class Walk { ContentAndPictures, ContentOnly, Nothing };
+// Whether an open follows what the pages draw.
+enum class Walk { ContentAndPictures, Nothing };
 
 Document OpenChecked(const std::string& utf8Path, const char* password, Walk walk) {
     Document document = Own(fz_open_document, utf8Path.c_str());
@@ -36,7 +36,7 @@ Document OpenChecked(const std::string& utf8Path, const char* password, Walk wal
     }
     RestoreEncryptionKeys(pdf);
     if (walk != Walk::Nothing)
-        CheckDrawnContent(pdf, walk == Walk::ContentAndPictures ? DrawnPictures::Checked : DrawnPictures::LeftOut);
+        CheckDrawnContent(pdf, DrawnPictures::Checked);
     return document;
 }
 
@@ -63,10 +63,6 @@ Document OpenDocument(const std::wstring& path) { return OpenDocument(DocumentPa
 
 Document OpenDocumentWithoutContentWalk(const std::wstring& path, const char* password) {
     return OpenChecked(DocumentPath(path), password, Walk::Nothing);
-}
-
-Document OpenDocumentUndrawn(const std::wstring& path) {
-    return OpenChecked(DocumentPath(path), "", Walk::ContentOnly);
 }
 
 Document OpenDocument(const std::wstring& path, const char* password) {

@@ -18,9 +18,6 @@ Document OpenDocument(const std::wstring& path);
 // The same with `password` (UTF-8), which must open the document when it needs one.
 Document OpenDocument(const std::string& utf8Path, const char* password);
 Document OpenDocument(const std::wstring& path, const char* password);
-// As OpenDocument(path), for a caller that draws no page and holds each image it decodes to the
-// picture budget itself (image export): the images the pages draw are not judged.
-Document OpenDocumentUndrawn(const std::wstring& path);
 // As OpenDocument(utf8Path, password) without following the pages' content: for a caller whose
 // calls into MuPDF run no page's content, or that walks each page it runs first
 // (CheckPageDrawnContent), since the walk decodes every page's content.

@@ -152,7 +152,8 @@ ExportResult PdfExportImages(const std::wstring& pdfPath, const std::wstring& pa
         // A store of its own, small: the shared one would keep every decoded picture (up to its
         // 256 MB) though each is written once and never needed again.
         const mu::IsolatedContext context(kExportStoreBytes);
-        const mu::Document document = mu::OpenDocumentUndrawn(pdfPath);
+        // No page's content is run: pictures are found among the objects.
+        const mu::Document document = mu::OpenDocumentWithoutContentWalk(pdfPath);
         const mu::PdfDocument pdf = mu::PdfView(document);
         ExportFolder folder(parent, pdfPath);
         int files = 0;

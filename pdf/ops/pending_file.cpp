@@ -182,6 +182,13 @@ void PendingFile::ExpectOwnFile() const {
                                 "temporary output was replaced");
 }
 
+void PendingFile::StartWriteback() const {
+    // Only a head start: the data goes to the disk while the check or the next file is worked
+    // on, so the sync that makes it durable has less to wait for. Failures are the sync's to tell.
+    if (fd >= 0)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void PendingFile::SyncData() {
     if (fd < 0)
         return;
@@ -252,6 +259,7 @@ std::wstring PendingFile::TakeFreeName() {
 
 void PendingFile::CloseUnsynced() {
     FinishWriting();
+    StartWriteback();
     mu::RefuseIfCeilingReached();
     SetOutputMode(nullptr);
     const int own = fd;
@@ -309,6 +317,7 @@ mu::Document PendingFile::OpenWritten(const char* password) {
     if (fd < 0)
         throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "output closed");
     FinishWriting();
+    StartWriteback();
     // Through our own descriptor's entry, so the file read is the file written. Its content is
     // not walked here: the check runs a few of its pages and walks those first (PageRunErrors).
     const std::string own = "/proc/self/fd/" + std::to_string(fd);

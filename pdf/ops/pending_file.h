@@ -93,6 +93,8 @@ private:
     void MoveOver(bool durable);
     // Syncs and closes the temporary file (once).
     void SyncData();
+    // Asks the system to begin writing what the file holds to the disk, without waiting.
+    void StartWriteback() const;
     // Renames the temporary file to the target's name or the next free one, replacing nothing;
     // returns the name used.
     std::wstring TakeFreeName();

@@ -179,10 +179,11 @@ const ContentCase kDrawnContents[] = {
      [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
 };
 
-// The operations that run no page's content (they copy pages, add to them or place them on
-// sheets): the written file's check runs a few pages.
+// The operations that run no page's content (they copy pages, add to them, place them on sheets
+// or take the pictures out): the written file's check runs a few pages.
 bool RunsNoPageContent(const OperationCase& row) {
-    for (const std::string_view name : {"Merge", "Split", "Encrypt", "Decrypt", "PageNumbers", "SeveralPerSheet"})
+    for (const std::string_view name :
+         {"Merge", "Split", "Encrypt", "Decrypt", "PageNumbers", "SeveralPerSheet", "ExportImages"})
         if (name == row.name)
             return true;
     return false;
@@ -252,7 +253,7 @@ TEST_P(DrawnContentOfPagesNotRun, WritesPagesWithinTheBudgetAndNoPageOverIt) {
         return;
     }
     for (const std::wstring& name : folder.List()) {
-        if (name == L"content.pdf")
+        if (name == L"content.pdf" || !name.ends_with(L".pdf"))
             continue;
         SCOPED_TRACE(WideToUtf8(name));
         // Encrypted with "pw" by the encryption row; the page budget is read as the check reads it.
