@@ -145,11 +145,16 @@ bool CoordinateFits(float value) { return std::isfinite(value) && std::fabs(valu
 }  // namespace
 
 void RefuseOversizedPage(fz_page* page) {
-    const fz_rect shown = Call(fz_bound_page, page);
-    fz_rect given = shown;
+    fz_rect given;
+    fz_rect shown;
     if (pdf_page* pdfPage = Call(pdf_page_from_fz_page, page)) {
+        // The box as shown is the given one turned by the page's transform, as MuPDF bounds a
+        // PDF page: one reading of the page's boxes serves both.
         fz_matrix ctm;
         Call(pdf_page_transform, pdfPage, &given, &ctm);
+        shown = fz_transform_rect(given, ctm);
+    } else {
+        shown = given = Call(fz_bound_page, page);
     }
     for (const fz_rect& box : {shown, given})
         for (const float value : {box.x0, box.y0, box.x1, box.y1, box.x1 - box.x0, box.y1 - box.y0})

@@ -50,7 +50,7 @@ int64_t CountOf(pdf_obj* node) {
 
 }  // namespace
 
-void CheckWrittenPageTree(pdf_document* written) {
+void CheckWrittenPageTree(pdf_document* written, const std::function<void(pdf_obj* page)>& eachPage) {
     pdf_obj* root = mu::Call(pdf_dict_getp, mu::Call(pdf_trailer, written), "Root/Pages");
     if (!mu::Call(pdf_is_indirect, root) || !mu::Call(pdf_is_dict, root))
         RefuseTree("its root is not an object of its own");
@@ -78,6 +78,8 @@ void CheckWrittenPageTree(pdf_document* written) {
                 pending.push_back(kid);
             } else {
                 ++pages;
+                if (eachPage)
+                    eachPage(kid);
             }
         }
         const int64_t counted = CountOf(node);
@@ -166,7 +168,9 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     pdf_document* pdf = mu::Call(pdf_specifics, written.get());
     if (pdf == nullptr)
         throw mu::Error(FZ_ERROR_GENERIC, "the written file is no PDF");
-    CheckWrittenPageTree(pdf);
+    // A tree that links up lists the pages MuPDF finds: each is checked as it is listed, rather
+    // than looked up again by its number.
+    CheckWrittenPageTree(pdf, [](pdf_obj* page) { mu::CheckPageLoadDepth(page); });
     const PageTreeWalk tree = WalkPageTree(pdf);
     if (!tree.honest)
         throw mu::Error(FZ_ERROR_GENERIC, "the written page tree does not hold what it claims");
@@ -176,9 +180,6 @@ void CheckWrittenDocument(const mu::Document& written, const WrittenPdfExpectati
     // reference to every page loaded while it is held in 1.21. Narrowed first, so that finding
     // each page costs a few steps rather than one for every page before it.
     NarrowPageTree(pdf);
-    // The tree links up, so the pages it lists are the pages MuPDF finds: each is checked as it
-    // is listed, rather than looked up a second time by its number.
-    mu::VisitPageTree(pdf, [](pdf_obj*, bool) {}, [](pdf_obj* page) { mu::CheckPageLoadDepth(page); });
     for (int index = 0; index < tree.pages; ++index) {
         try {
             mu::RefuseOversizedPage(mu::Own(fz_load_page, written.get(), index).get());

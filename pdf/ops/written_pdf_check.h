@@ -3,6 +3,7 @@
 // whose pages all come out blank (content that no longer decrypts), a page tree that still
 // claims two billion pages, and a page in the middle that no longer loads. Calling thread only.
 
+#include <functional>
 #include <vector>
 
 #include "pdf/mu/handles.h"
@@ -55,8 +56,9 @@ WrittenPdfExpectation ExpectSamePages(const mu::PdfDocument& document);
 // Throws mu::Error naming what is wrong unless the page tree of `written` links up: every kid a
 // node lists names that node as its /Parent, every node's /Count is what its kids hold (a node
 // its own /Count, a page one), and no node or page is listed twice. A kid is a node or a page as
-// MuPDF's page lookup takes it. Read with a list of its own, however deep the tree.
-void CheckWrittenPageTree(pdf_document* written);
+// MuPDF's page lookup takes it. Read with a list of its own, however deep the tree. Calls
+// `eachPage` (when given) for each page as it is met, before the whole tree is known to link up.
+void CheckWrittenPageTree(pdf_document* written, const std::function<void(pdf_obj* page)>& eachPage = {});
 
 // Throws mu::Error unless `written` is a PDF with an honest, linked-up page tree of `expected.pageCount`
 // pages that all load, whose sampled pages run with no more errors than allowed. Regroups the
