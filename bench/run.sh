@@ -77,8 +77,9 @@ for pages in 4000 16000; do
     "$bench" make-annotated "$in/annotated$pages-$appearance.pdf" "$pages" "$appearance"
   done
 done
-# The 1000-page book encrypted by qpdf, for decryption.
+# The 1000-page book and the typeset one encrypted by qpdf, for decryption.
 qpdf --encrypt "$password" "$password" 256 -- "$in/book1000.pdf" "$in/book1000-locked.pdf"
+qpdf --encrypt "$password" "$password" 256 -- "$in/fonts-book.pdf" "$in/fonts-book-locked.pdf"
 # 40 photographs-like pictures: pages of the typeset book drawn by Ghostscript as JPEGs.
 mkdir -p "$in/pictures"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeg -r60 -dJPEGQ=80 -dFirstPage=1 -dLastPage=40 \
@@ -250,6 +251,38 @@ pair "page numbers 1000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p
 pair "page numbers 10000" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
   "$bench" page-numbers "$in/book10000.pdf" "$out/p-ours.pdf" -- \
   mutool run "$root/bench/stamp_page_numbers.js" "$in/book10000.pdf" "$out/p-peer.pdf"
+# The saving operations on the book typeset by groff and made into PDF by Ghostscript (fonts
+# embedded, content as another tool writes it), against the same peers.
+typeset="$in/fonts-book.pdf"
+typeset_quarter=$(( fonts_pages / 4 ))
+pair "merge typeset x2" "qpdf --empty --pages" "$out/m-ours.pdf" "$out/m-peer.pdf" \
+  "$bench" merge "$out/m-ours.pdf" "$typeset" "$typeset" -- \
+  qpdf --empty --pages "$typeset" "$typeset" -- "$out/m-peer.pdf"
+pair "split typeset into 4" "qpdf --split-pages" "$out/s-ours/" "$out/s-peer/" \
+  "$bench" split "$typeset" "$out/s-ours" "$typeset_quarter,$((2 * typeset_quarter)),$((3 * typeset_quarter))" -- \
+  qpdf --split-pages="$typeset_quarter" "$typeset" "$out/s-peer/part.pdf"
+pair "rotate typeset" "mutool run: same redraw" "$out/ro-ours.pdf" "$out/ro-peer.pdf" \
+  "$bench" rotate "$typeset" "$out/ro-ours.pdf" 1 -- \
+  mutool run "$root/bench/redraw_pages.js" rotate "$typeset" "$out/ro-peer.pdf" 1
+pair "crop typeset" "mutool run: same redraw" "$out/c-ours.pdf" "$out/c-peer.pdf" \
+  "$bench" crop "$typeset" "$out/c-ours.pdf" "${crop[@]}" -- \
+  mutool run "$root/bench/redraw_pages.js" crop "$typeset" "$out/c-peer.pdf" "${crop[@]}"
+pair "2x2 per sheet typeset" "mutool draw -F pdf" "$out/n-ours.pdf" "$out/n-peer.pdf" \
+  "$bench" nup "$out/n-ours.pdf" 2 2 "$typeset" -- \
+  mutool draw -q -F pdf -o "$out/n-peer.pdf" "$typeset"
+pair "compress typeset" "qpdf --recompress-flate" "$out/z-ours.pdf" "$out/z-peer.pdf" \
+  "$bench" compress "$typeset" "$out/z-ours.pdf" -- \
+  qpdf --compress-streams=y --recompress-flate --compression-level=9 --object-streams=generate \
+    "$typeset" "$out/z-peer.pdf"
+pair "encrypt typeset" "qpdf --encrypt 256" "$out/e-ours.pdf" "$out/e-peer.pdf" \
+  "$bench" encrypt "$typeset" "$out/e-ours.pdf" "$password" -- \
+  qpdf --encrypt "$password" "$password" 256 -- "$typeset" "$out/e-peer.pdf"
+pair "decrypt typeset" "qpdf --decrypt" "$out/d-ours.pdf" "$out/d-peer.pdf" \
+  "$bench" decrypt "$in/fonts-book-locked.pdf" "$out/d-ours.pdf" "$password" -- \
+  qpdf --password="$password" --decrypt "$in/fonts-book-locked.pdf" "$out/d-peer.pdf"
+pair "page numbers typeset" "mutool run: stamping script" "$out/p-ours.pdf" "$out/p-peer.pdf" \
+  "$bench" page-numbers "$typeset" "$out/p-ours.pdf" -- \
+  mutool run "$root/bench/stamp_page_numbers.js" "$typeset" "$out/p-peer.pdf"
 # The written-file check's reading of the page tree beside the save it guards, inside one process
 # (pz_bench tree-check prints the save, the tree check on a fresh copy, the same with the objects
 # read, the whole written-file check): it must stay small against the save.
