@@ -1,5 +1,7 @@
 #include "pdf/mu/operation_stack.h"
 
+#include "app/process_heap.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ constexpr size_t kGuardBytes = size_t{1} << 16;
 void* Start(void* argument) {
     const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(argument));
     onOperationStack = true;
+    GrowThreadHeap();
     (*work)();
     return nullptr;
 }
