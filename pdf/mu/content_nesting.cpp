@@ -162,6 +162,8 @@ public:
     void Feed(const unsigned char* bytes, size_t length) {
         CountNames(bytes, length);
         FindInlineImages(bytes, length);
+        if (length > 0)
+            lastByte = bytes[length - 1];
     }
 
     void Finish() {
@@ -239,9 +241,31 @@ private:
                 ++counts[&target];
     }
 
+    // Where, from `i` on, a word may begin that reads as BI: a B, or a # that may spell one, after a
+    // blank or a delimiter other than a name's slash (the words between are not BI, and end where
+    // such a byte stands). `length` when there is none.
+    size_t NextPossibleBegin(const unsigned char* bytes, size_t length, size_t i) const {
+        for (; i < length; ++i) {
+            const unsigned char c = bytes[i];
+            if (c != 'B' && c != '#')
+                continue;
+            const unsigned char before = i > 0 ? bytes[i - 1] : lastByte;
+            if (IsWhite(before) || (IsDelimiter(before) && before != '/'))
+                return i;
+        }
+        return length;
+    }
+
     // Finds the words BI and ID, however MuPDF's lexer spells them, wherever they stand.
     void FindInlineImages(const unsigned char* bytes, size_t length) {
         for (size_t i = 0; i < length; ++i) {
+            // Between words and outside inline images only the start of a BI matters: the bytes up
+            // to the next place one may start are passed over at once.
+            if (state == State::Between && !inlineDictionary && !inlineJpeg) {
+                i = NextPossibleBegin(bytes, length, i);
+                if (i == length)
+                    break;
+            }
             // Most content is blanks, numbers and operators between the names.
             // An inline JPEG's headers are read as libjpeg reads them, blanks and all.
             if (inlineJpeg && !inlineJpeg->Feed(bytes + i, 1)) {
@@ -309,6 +333,7 @@ private:
     const Table& table;
     LexBuffer lex;
     std::vector<unsigned char> carried;  // the end of a chunk where a name may go on
+    unsigned char lastByte = ' ';        // the last byte fed, before the next chunk
     State state = State::Between;
     std::array<char, kLongestKeyword> word{};
     size_t wordLength = 0;

@@ -177,6 +177,10 @@ const ContentCase kDrawnContents[] = {
     // Keywords and names as MuPDF's lexer reads them: #xx is the byte xx.
     {"InlineImageOf30000By30000WithEscapedKeywords",
      [] { return PageWithInlineImage(30000, 30000, "B#49", "#49D", "W#69dth"); }},
+    // BI after a delimiter, and BI as the first bytes of the second 64 KB read of the content.
+    {"InlineImageOf30000By30000AfterAnArray", [] { return PageWithInlineImage(30000, 30000, "[]BI"); }},
+    {"InlineImageOf30000By30000AtTheStartOfARead",
+     [] { return PageWithInlineImage(30000, 30000, std::string(65536 - 23, ' ') + "BI"); }},
 };
 
 // The operations that run no page's content (they copy pages, add to them, place them on sheets
