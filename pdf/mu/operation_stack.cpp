@@ -1,14 +1,36 @@
 #include "pdf/mu/operation_stack.h"
 
-#include "app/process_heap.h"
-
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 #include <utility>
+
+#include "app/process_heap.h"
+
+// The sanitizers must be told when the stack changes under them; ThreadSanitizer follows a
+// thread's own stack only, so under it the work runs on a thread of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define PZ_STACK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PZ_STACK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PZ_STACK_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PZ_STACK_TSAN 1
+#endif
+#endif
+#ifdef PZ_STACK_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace mu {
 namespace {
@@ -79,10 +101,82 @@ void OperationStackThread::Join() {
     stack = nullptr;
 }
 
+#ifndef PZ_STACK_TSAN
+namespace {
+
+// The stack of one RunOnOperationStack, unmapped when it ends.
+class ReservedStack {
+public:
+    ReservedStack() : base(static_cast<char*>(ReserveStack())) {}
+    ~ReservedStack() { munmap(base, kOperationStackBytes); }
+    ReservedStack(const ReservedStack&) = delete;
+    ReservedStack& operator=(const ReservedStack&) = delete;
+
+    char* Bottom() const { return base + kGuardBytes; }
+    static constexpr size_t Size() { return kOperationStackBytes - kGuardBytes; }
+
+private:
+    char* base;
+};
+
+// What the switch to the operation's stack and back needs.
+struct Switch {
+    const std::function<void()>* work;
+    ucontext_t caller;
+    ucontext_t operation;
+#ifdef PZ_STACK_ASAN
+    void* callerFakeStack = nullptr;
+    const void* callerBottom = nullptr;
+    size_t callerSize = 0;
+#endif
+};
+
+// Runs on the operation's stack; returns to the caller through the context's link.
+void OnReservedStack(unsigned high, unsigned low) {
+    auto* state = reinterpret_cast<Switch*>((static_cast<uintptr_t>(high) << 32) | low);
+#ifdef PZ_STACK_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &state->callerBottom, &state->callerSize);
+#endif
+    onOperationStack = true;
+    (*state->work)();
+    onOperationStack = false;
+#ifdef PZ_STACK_ASAN
+    // This stack is done with: nothing of it is kept for a switch back.
+    __sanitizer_start_switch_fiber(nullptr, state->callerBottom, state->callerSize);
+#endif
+}
+
+}  // namespace
+
+// The same thread goes on, on a stack of its own: no thread is made, and the process keeps the
+// heap, the locks and the MuPDF context the caller has.
+void RunOnOperationStack(const std::function<void()>& work) {
+    ReservedStack stack;
+    Switch state;
+    state.work = &work;
+    if (getcontext(&state.operation) != 0)
+        ThrowSystemError(errno, "cannot prepare an operation's stack");
+    state.operation.uc_stack.ss_sp = stack.Bottom();
+    state.operation.uc_stack.ss_size = ReservedStack::Size();
+    state.operation.uc_link = &state.caller;
+    const auto address = reinterpret_cast<uintptr_t>(&state);
+    makecontext(&state.operation, reinterpret_cast<void (*)()>(OnReservedStack), 2,
+                static_cast<unsigned>(address >> 32), static_cast<unsigned>(address & 0xFFFFFFFFu));
+#ifdef PZ_STACK_ASAN
+    __sanitizer_start_switch_fiber(&state.callerFakeStack, stack.Bottom(), ReservedStack::Size());
+#endif
+    if (swapcontext(&state.caller, &state.operation) != 0)
+        ThrowSystemError(errno, "cannot switch to an operation's stack");
+#ifdef PZ_STACK_ASAN
+    __sanitizer_finish_switch_fiber(state.callerFakeStack, nullptr, nullptr);
+#endif
+}
+#else
 void RunOnOperationStack(const std::function<void()>& work) {
     OperationStackThread thread([&work] { work(); });
     thread.Join();
 }
+#endif
 
 bool OnOperationStack() { return onOperationStack; }
 

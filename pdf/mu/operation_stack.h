@@ -21,9 +21,9 @@ namespace mu {
 // half of this stack used.
 constexpr size_t kOperationStackBytes = size_t{4} << 30;
 
-// Runs `work` on a new thread with kOperationStackBytes of stack and waits for it to end; the
-// calling thread does nothing meanwhile. `work` must not throw. Throws std::system_error when the
-// thread cannot be made.
+// Runs `work` on a stack of kOperationStackBytes, on the calling thread (on a thread of its own
+// under ThreadSanitizer, which the caller waits for), and returns when it ends. `work` must not
+// throw. Throws std::system_error when the stack cannot be had.
 void RunOnOperationStack(const std::function<void()>& work);
 
 // Whether this thread runs on such a stack (RunOnOperationStack or OperationStackThread).
