@@ -9,10 +9,3 @@
 // main, by the program and by the benchmark driver that runs the same operations. Changes nothing
 // under a sanitizer's allocator. Never throws; any thread, but before other threads exist.
 void KeepFreedMemoryInProcess();
-
-// Takes room in the calling thread's own heap up front. A thread's heap grows by what each
-// allocation lacks, one call into the system every page or so (the top padding serves the main
-// heap only): a thread about to allocate much calls this first, so that its heap grows in a few
-// large steps. What is taken is freed at once and stays in the heap, under the trim threshold;
-// only a header a step is touched. Never throws.
-void GrowThreadHeap();

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/process_heap.h"
 
 // The sanitizers must be told when the stack changes under them; ThreadSanitizer follows a
 // thread's own stack only, so under it the work runs on a thread of its own.
@@ -48,7 +47,6 @@ constexpr size_t kGuardBytes = size_t{1} << 16;
 void* Start(void* argument) {
     const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(argument));
     onOperationStack = true;
-    GrowThreadHeap();
     (*work)();
     return nullptr;
 }

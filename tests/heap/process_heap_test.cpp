@@ -6,13 +6,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fixtures/sanitizers.h"
@@ -124,31 +121,6 @@ TEST(ProcessHeap, GrowsInFewSteps) {
     const auto fewSteps = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 2; };
     EXPECT_EXIT(ExitWithGrowthSteps(), fewSteps, "")
         << "the exit code is the number of times the heap's break moved";
-}
-
-[[noreturn]] void ExitWithThreadHeapGrowth() {
-    KeepFreedMemoryInProcess();
-    size_t grown = 0;
-    std::thread([&grown] {
-        GrowThreadHeap();
-        const size_t before = mallinfo2().arena;
-        for (int i = 0; i < 24 * 1024; ++i)  // 24 MiB in blocks of 1 KiB, kept
-            std::memset(std::malloc(1024), 1, 1024);
-        grown = mallinfo2().arena - before;
-    }).join();
-    std::_Exit(static_cast<int>(std::min<size_t>(grown >> 20, 100)));
-}
-
-// A thread's own heap grows by what each allocation lacks; taken up front, megabytes of small
-// allocations that follow take nothing more from the system (without it: 8 MiB and more past the
-// heap's first 16).
-TEST(ProcessHeap, AThreadsHeapIsTakenUpFront) {
-    if (kSanitizerAllocator)
-        GTEST_SKIP() << "the sanitizer's allocator takes no heap settings";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto nothingMore = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; };
-    EXPECT_EXIT(ExitWithThreadHeapGrowth(), nothingMore, "")
-        << "the exit code is the MiB the heaps took from the system after the thread's was grown";
 }
 
 }  // namespace
