@@ -10,24 +10,11 @@
 #include <system_error>
 #include <utility>
 
+#include "app/sanitizers.h"
 
 // The sanitizers must be told when the stack changes under them; ThreadSanitizer follows a
 // thread's own stack only, so under it the work runs on a thread of its own.
-#if defined(__SANITIZE_ADDRESS__)
-#define PZ_STACK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PZ_STACK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define PZ_STACK_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PZ_STACK_TSAN 1
-#endif
-#endif
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -99,7 +86,7 @@ void OperationStackThread::Join() {
     stack = nullptr;
 }
 
-#ifndef PZ_STACK_TSAN
+#if !PZ_TSAN
 namespace {
 
 // The stack of one RunOnOperationStack, unmapped when it ends.
@@ -122,7 +109,7 @@ struct Switch {
     const std::function<void()>* work;
     ucontext_t caller;
     ucontext_t operation;
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
     void* callerFakeStack = nullptr;
     const void* callerBottom = nullptr;
     size_t callerSize = 0;
@@ -132,13 +119,13 @@ struct Switch {
 // Runs on the operation's stack; returns to the caller through the context's link.
 void OnReservedStack(unsigned high, unsigned low) {
     auto* state = reinterpret_cast<Switch*>((static_cast<uintptr_t>(high) << 32) | low);
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &state->callerBottom, &state->callerSize);
 #endif
     onOperationStack = true;
     (*state->work)();
     onOperationStack = false;
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
     // This stack is done with: nothing of it is kept for a switch back.
     __sanitizer_start_switch_fiber(nullptr, state->callerBottom, state->callerSize);
 #endif
@@ -160,12 +147,12 @@ void RunOnOperationStack(const std::function<void()>& work) {
     const auto address = reinterpret_cast<uintptr_t>(&state);
     makecontext(&state.operation, reinterpret_cast<void (*)()>(OnReservedStack), 2,
                 static_cast<unsigned>(address >> 32), static_cast<unsigned>(address & 0xFFFFFFFFu));
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
     __sanitizer_start_switch_fiber(&state.callerFakeStack, stack.Bottom(), ReservedStack::Size());
 #endif
     if (swapcontext(&state.caller, &state.operation) != 0)
         ThrowSystemError(errno, "cannot switch to an operation's stack");
-#ifdef PZ_STACK_ASAN
+#if PZ_ASAN
     __sanitizer_finish_switch_fiber(state.callerFakeStack, nullptr, nullptr);
 #endif
 }

@@ -3,8 +3,9 @@
 // operation with its failure result and one log line; nothing escapes to the window. What MuPDF
 // holds for the operation is kept under its memory ceiling (pdf/mu/memory_ceiling.h), and its
 // work runs on a stack deep enough that no recursion of MuPDF's runs out of it before the ceiling
-// stops it (pdf/mu/operation_stack.h): the calling thread waits for it, so a window still waits
-// for its operation, and the body must not need the calling thread (no window, no message box).
+// stops it (pdf/mu/operation_stack.h). The body runs on the calling thread, except under
+// ThreadSanitizer, where it runs on a thread of its own while the caller waits: it must not need
+// the calling thread (no window, no message box).
 
 #include <exception>
 #include <optional>

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Numbered names tried by CommitAsNew before giving up.
+// Numbered names tried by MoveAsNew before giving up.
 constexpr unsigned kFreeNameAttempts = 10000;
 
 fs::path FsPath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
@@ -223,17 +223,6 @@ void PendingFile::MoveOver(bool durable) {
     committed = true;
     if (durable && !SyncFolderEntry(folder, targetName))
         ThrowErrno("cannot sync the output's folder");
-}
-
-std::wstring PendingFile::CommitAsNew() {
-    FinishWriting();
-    mu::RefuseIfCeilingReached();
-    SetOutputMode(nullptr);
-    SyncData();
-    std::wstring name = TakeFreeName();
-    if (!SyncFolderEntry(folder, WideToUtf8(name)))
-        ThrowErrno("cannot sync the output's folder");
-    return name;
 }
 
 std::wstring PendingFile::MoveAsNew() {

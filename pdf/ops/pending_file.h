@@ -58,10 +58,6 @@ public:
     // The same without syncing anything, for files nobody misses after a crash (the page-picture
     // cache, made afresh by every run): a sync costs more than drawing a thumbnail.
     void CommitUnsynced();
-    // Moves the finished temporary file to the target's name without replacing anything: when
-    // that name is taken (even by a file made a moment ago), to the next free name
-    // "<stem>(n).<ext>". Returns the name used. Throws std::system_error on failure.
-    std::wstring CommitAsNew();
     // For callers that write many files and flush them all at once (FileCalls::SyncFileSystem)
     // before any takes its name: finishes writing, sets the output's mode and closes the file,
     // its closing checked, its data not synced. Throws std::system_error.
@@ -71,8 +67,8 @@ public:
     // (std::errc::file_exists when the name is taken) otherwise. The folder's entry is left to
     // the caller to sync (see SyncFolderEntry), once for many files.
     void MoveWithoutReplacing();
-    // As MoveWithoutReplacing, to the next free name as CommitAsNew does when the target's is
-    // taken. Returns the name used.
+    // As MoveWithoutReplacing, but when the target's name is taken (even by a file made a moment
+    // ago), to the next free name "<stem>(n).<ext>". Returns the name used.
     std::wstring MoveAsNew();
     // Finishes writing and opens the temporary file as a PDF through its own descriptor (never
     // by name), to check what was written; with `password` when one is given. Its content is not

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/sanitizers.h"
+#include "app/sanitizers.h"
 
 namespace {
 

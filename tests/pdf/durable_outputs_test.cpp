@@ -377,7 +377,12 @@ const CommitCase kCommits[] = {
          file.Commit();
          return target;
      }},
-    {"CommitAsNew", [](PendingFile& file, const std::wstring&) { return file.CommitAsNew(); }},
+    {"CloseThenMoveAsNew",
+     [](PendingFile& file, const std::wstring&) {
+         file.CloseUnsynced();
+         return file.MoveAsNew();
+     },
+     false},
     {"CloseThenMoveWithoutReplacing",
      [](PendingFile& file, const std::wstring& target) {
          file.CloseUnsynced();

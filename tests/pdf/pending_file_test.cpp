@@ -35,6 +35,12 @@ protected:
         mu::Call(fz_write_string, file.Output(), text);
     }
 
+    // Closes the file and moves it to its name or the next free one.
+    static std::wstring MoveAsNew(PendingFile& file) {
+        file.CloseUnsynced();
+        return file.MoveAsNew();
+    }
+
     TempFolder folder;
     const fs::path base = fs::path(WideToUtf8(folder.Path()));
     const fs::path out = base / "out";
@@ -106,7 +112,7 @@ TEST_P(NameTakenMeanwhile, IsNotOverwrittenAndTheNextNameIsUsed) {
     GetParam().make(out / "result.pdf", elsewhere);
     const fs::file_status before = fs::symlink_status(out / "result.pdf");
 
-    const std::wstring used = file.CommitAsNew();
+    const std::wstring used = MoveAsNew(file);
     EXPECT_EQ(used, Utf8ToWide((out / "result(1).pdf").string()));
     EXPECT_EQ(ReadBytes(used), "new part");
     EXPECT_EQ(fs::symlink_status(out / "result.pdf").type(), before.type());
@@ -121,7 +127,7 @@ TEST_P(NameTakenMeanwhile, NumberedNamesTakenTooAreSkipped) {
     Write(file, "new part");
     GetParam().make(out / "result.pdf", base / "a.pdf");
     GetParam().make(out / "result(1).pdf", base / "b.pdf");
-    EXPECT_EQ(file.CommitAsNew(), Utf8ToWide((out / "result(2).pdf").string()));
+    EXPECT_EQ(MoveAsNew(file), Utf8ToWide((out / "result(2).pdf").string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Occupants, NameTakenMeanwhile, testing::ValuesIn(kOccupants),
@@ -130,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Occupants, NameTakenMeanwhile, testing::ValuesIn(kOccup
 TEST_F(PendingFileTest, FreeNameIsUsedAsItIs) {
     PendingFile file(target);
     Write(file, "part");
-    EXPECT_EQ(file.CommitAsNew(), target);
+    EXPECT_EQ(MoveAsNew(file), target);
     EXPECT_EQ(ReadBytes(target), "part");
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/sanitizers.h"
+#include "app/sanitizers.h"
 #if PZ_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
