@@ -270,12 +270,14 @@ void GraftDepthCheck::Check(pdf_obj* object) {
     pdf_document* document = Call(pdf_get_bound_document, object);
     if (document == nullptr)
         return;
-    if (source == nullptr) {
+    if (source == nullptr)
         source = document;
-        copied = ReferenceWalk::EnteredFor(document);
-    } else if (document != source) {
+    else if (document != source)
         throw Error(FZ_ERROR_GENERIC, "objects of two documents checked as one copy");
-    }
+    // A repair met while reading may have added objects since the last check.
+    const size_t objects = static_cast<size_t>(std::max(0, Call(pdf_xref_len, document)));
+    if (copied.size() < objects)
+        copied.resize(objects);
     ReferenceWalk walk(copied, kMaxGraftDepth, true);
     if (!walk.From(object))
         TooDeep("copied objects");
