@@ -7,6 +7,7 @@
 #include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/encryption_keys.h"
+#include "pdf/mu/file_stream.h"
 #include "pdf/mu/object_depth.h"
 #include "pdf/mu/page_tree.h"
 #include "pdf/mu/picture_budget.h"
@@ -18,8 +19,14 @@ namespace {
 // Whether an open follows what the pages draw.
 enum class Walk { ContentAndPictures, Nothing };
 
+// The document handler is chosen by the name, as fz_open_document chooses it.
+Document OpenFile(const std::string& utf8Path) {
+    const Stream file = OpenFileStream(utf8Path);
+    return Own(fz_open_document_with_stream, utf8Path.c_str(), file.get());
+}
+
 Document OpenChecked(const std::string& utf8Path, const char* password, Walk walk) {
-    Document document = Own(fz_open_document, utf8Path.c_str());
+    Document document = OpenFile(utf8Path);
     // A password given is tried first: asking whether one is needed tries the empty one, and with
     // AES-256 every try derives a key on purpose slowly.
     const bool given = password != nullptr && *password != '\0';
@@ -70,7 +77,7 @@ Document OpenDocument(const std::wstring& path, const char* password) {
 }
 
 Document OpenLockedDocument(const std::wstring& path) {
-    return Own(fz_open_document, DocumentPath(path).c_str());
+    return OpenFile(DocumentPath(path));
 }
 
 PdfDocument PdfView(const Document& document) {
