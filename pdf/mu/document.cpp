@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/text_util.h"
-#include "pdf/mu/content_budget.h"
 #include "pdf/mu/content_nesting.h"
 #include "pdf/mu/encryption_keys.h"
 #include "pdf/mu/file_stream.h"
@@ -176,9 +175,10 @@ Page LoadPage(const Document& document, int index) {
         throw Error(FZ_ERROR_GENERIC, "page number out of range");
     if (pdf_document* pdf = Call(pdf_specifics, document.get()))
         CheckPageLoadDepth(pdf, index);
+    // Its content is not read here: the opening walk bounded what it draws, or, for a document
+    // opened without it, the caller walks the page before running it (CheckPageDrawnContent).
     Page page = Own(fz_load_page, document.get(), index);
     RefuseOversizedPage(page.get());
-    CheckPageContent(page);
     return page;
 }
 

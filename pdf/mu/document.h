@@ -34,9 +34,10 @@ PdfDocument PdfView(const Document& document);
 // counted by what it holds. A tree that reaches one of its branches more than once is damaged:
 // throws.
 int CountPages(const Document& document);
-// Page `index` (0-based); throws for an index outside the document, for a page whose box goes
-// past 2^24 points (its size or a corner) and for a page whose content decodes past its budget
-// (pdf/mu/content_budget.h).
+// Page `index` (0-based); throws for an index outside the document and for a page whose box goes
+// past 2^24 points (its size or a corner). What the page draws is bounded by the opening's walk
+// (OpenDocument); a caller that opened the document without it walks the page before running it
+// (CheckPageDrawnContent).
 Page LoadPage(const Document& document, int index);
 // Throws for a page whose box, as the file gives it or as it shows, goes past 2^24 points (its
 // size or a corner) or is no number: MuPDF's integer page coordinates overflow with it.
