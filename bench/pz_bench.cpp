@@ -4,8 +4,13 @@
 //   pz_bench make <out.pdf> <pages> <seed>
 //   pz_bench make-annotated <out.pdf> <pages> shared|own   a square annotation on every page, its
 //                                                     appearance one for all or each its own
-//   pz_bench render <in.pdf> <folder> [<width> <height>]   every page at one pixel per point,
-//                                                     or fitted into a box of pixels
+//   pz_bench render <in.pdf> <folder> [<width> <height>]   every page drawn as the program
+//                                                     draws it: at one pixel per point by the
+//                                                     pages-to-images card, into a folder of
+//                                                     its own in <folder> (written durably); or
+//                                                     fitted into a box of pixels, as the tool
+//                                                     windows' pages, into the page-picture
+//                                                     cache of a data folder <folder>
 //   pz_bench merge <out.pdf> <in.pdf>...
 //   pz_bench split <in.pdf> <folder> <rule>
 //   pz_bench rotate <in.pdf> <out.pdf> <quarter turns>
@@ -32,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/file_size_signal.h"
 #include "app/process_heap.h"
 #include "app/split_rule.h"
@@ -44,6 +50,7 @@
 #include "pdf/ops/decrypt_file.h"
 #include "pdf/ops/encrypt_file.h"
 #include "pdf/ops/export_images.h"
+#include "pdf/ops/export_pages.h"
 #include "pdf/ops/images_to_pdf.h"
 #include "pdf/ops/merge_to_one_page.h"
 #include "pdf/ops/merge_files.h"
@@ -120,13 +127,14 @@ int Run(const std::vector<std::string>& args) {
         WriteAnnotatedPdf(args[1], ToInt(args[2].c_str()), args[3] == "shared");
         return 0;
     }
-    if (command == "render" && (args.size() == 3 || args.size() == 5)) {
+    if (command == "render" && args.size() == 3)
+        return PdfExportPagesAsImages(Utf8ToWide(args[1]), Utf8ToWide(args[2])).status == ExportStatus::Written ? 0 : 1;
+    if (command == "render" && args.size() == 5) {
+        CAppContext::Instance().dataFolder = Utf8ToWide(args[2]);
         PageRenderOptions options;
-        options.outDir = Utf8ToWide(args[2]);
-        if (args.size() == 5) {
-            options.width = ToInt(args[3].c_str());
-            options.height = ToInt(args[4].c_str());
-        }
+        options.outDir = Utf8ToWide(args[2] + "/cache/pages");
+        options.width = ToInt(args[3].c_str());
+        options.height = ToInt(args[4].c_str());
         return PdfRenderPagesToPng(Utf8ToWide(args[1]), options).empty() ? 1 : 0;
     }
     if (command == "merge" && args.size() >= 3) {

@@ -105,11 +105,14 @@ wait
 SH
 chmod +x "$work/mutool-parallel.sh"
 
-# once <output> <command...>: prints "seconds kilobytes" of one run, output removed first.
+# once <output> <command...>: prints "seconds kilobytes" of one run, output removed first and
+# what earlier runs left unwritten written to the disk (untimed), so a run that syncs its output
+# never waits for the writes of the run before.
 once() {
   local target="$1"; shift
   rm -rf "$target"; mkdir -p "$(dirname "$target")"
   [[ "$target" == */ ]] && mkdir -p "$target"
+  sync
   local stats t0 t1
   stats="$(mktemp)"
   t0=$EPOCHREALTIME
