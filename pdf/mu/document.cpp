@@ -24,6 +24,23 @@ Document OpenFile(const std::string& utf8Path) {
     return Own(fz_open_document_with_stream, utf8Path.c_str(), file.get());
 }
 
+// MuPDF repairs a damaged file when it first fails to read one of its objects, and the repaired
+// file can hold other objects and another page tree. Every object is read once here, so such a
+// repair comes at the opening, before anything is counted, walked or copied, whichever objects
+// the operation reads. Objects are only parsed (their streams are not read), and MuPDF keeps
+// them: the operations that copy or save read them all anyway.
+void ReadEveryObject(pdf_document* pdf) {
+    for (int number = 1; number < Call(pdf_xref_len, pdf); ++number) {
+        try {
+            Call(pdf_cache_object, pdf, number);
+        } catch (const Error& error) {
+            // An object beyond repair reads as null, as MuPDF reads it wherever it is used.
+            if (error.Code() == FZ_ERROR_MEMORY)
+                throw;
+        }
+    }
+}
+
 Document OpenChecked(const std::string& utf8Path, const char* password, Walk walk) {
     Document document = OpenFile(utf8Path);
     // A password given is tried first: asking whether one is needed tries the empty one, and with
@@ -40,6 +57,8 @@ Document OpenChecked(const std::string& utf8Path, const char* password, Walk wal
         CheckPictureFile(utf8Path);
         return document;
     }
+    // Read once the password opened it: an object read before is decrypted with no key, and kept.
+    ReadEveryObject(pdf);
     RestoreEncryptionKeys(pdf);
     if (walk != Walk::Nothing)
         CheckDrawnContent(pdf, DrawnPictures::Checked);
