@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+
 #include "app/app_context.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -164,8 +166,16 @@ void DrawJob(const mu::Document& document, const PageRange& range, int job, cons
 // workers together stay lean.
 constexpr size_t kWorkerStoreBytes = 24u << 20;
 
+// One worker for each processor the process may run on (a container or `taskset` may give it
+// fewer than the machine has): a worker more only waits for a processor, and opens and walks the
+// document all the same.
 int RenderWorkerCount() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? CPU_COUNT(&allowed)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, 16);
 }
 
 // Draws the range with `workerCount` threads. Each worker opens the document in a context of its
